@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,9 @@ public:
     TWQHMemoryStream& DataStorage() { return *FDataStorage; }
     // Raises while a load, save or copy is reporting progress (edits are refused then).
     void CheckNotBusy() const;
+    // Whether a change of the data runs (an edit, a typed change, an undo or
+    // a redo): any other change asked for meanwhile is refused.
+    bool Changing() const { return FChanging > 0; }
 
     // =================== undo and redo (undo) ===================
     bool Undo();
@@ -316,6 +320,24 @@ public:
 
 protected:
     // ---- store ----
+    // Runs a host handler. While an undo or redo restores a step, the
+    // handler's exception is held and passes on once the restore is complete.
+    template <class F>
+    void RunHandler(F&& f)
+    {
+        if (FHoldErrors <= 0) {
+            f();
+            return;
+        }
+        try {
+            f();
+        } catch (...) {
+            if (!FHeldError)
+                FHeldError = std::current_exception();
+        }
+    }
+    void EnterChange();
+    void LeaveChange() noexcept;
     virtual void Changed();
     virtual void PrepareOverwriteDiskFile();
     // SaveToFile failed after PrepareOverwriteDiskFile succeeded; must not throw.
@@ -408,6 +430,10 @@ protected:
     bool FAllowInsertMode = true;
     std::uint8_t FSetDataSizeFillByte = 0;
     int FProgressBusy = 0;  // > 0 while a progress handler runs
+    int FChanging = 0;      // > 0 while a change of the data runs
+    bool FOwnStep = false;  // the running change calls one of the control's own operations
+    int FHoldErrors = 0;    // > 0 while handlers' exceptions are held
+    std::exception_ptr FHeldError;
     TWQHProgressEvent FOnProgress;
     TNotifyEvent FOnChange;
 

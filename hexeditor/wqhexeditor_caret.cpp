@@ -329,7 +329,7 @@ void TCustomWQHexEditor::CMSelectionChanged()
         ~Reset() { Count = 0; }
     } reset{FSelectionChangedCount};
     if (FOnSelectionChanged)
-        FOnSelectionChanged(this);
+        RunHandler([&] { FOnSelectionChanged(this); });
 }
 
 // ---------------------------------------------------------------- cell selection
@@ -515,7 +515,7 @@ void TCustomWQHexEditor::TopLeftChanged()
     TWQHGrid::TopLeftChanged();
     CheckSetCaret();
     if (FOnTopLeftChanged)
-        FOnTopLeftChanged(this);
+        RunHandler([&] { FOnTopLeftChanged(this); });
 }
 
 bool TCustomWQHexEditor::DoMouseWheelDown(TShiftState Shift, int X, int Y)

@@ -45,9 +45,8 @@ std::uint8_t TCustomWQHexEditor::GetDataAt(int Index) const { return *FDataStora
 
 void TCustomWQHexEditor::SetDataAt(int Index, std::uint8_t Value)
 {
-    CheckNotBusy();
+    WQHStore::TakeStep(*this);
     *FDataStorage->GetAddress(Index, 1) = Value;
-    FDataStorage->NoteChange();
     Changed();
 }
 
@@ -65,7 +64,7 @@ void TCustomWQHexEditor::ReadBuffer(void* Buffer, int Index, int Count) const
 
 void TCustomWQHexEditor::WriteBuffer(const void* Buffer, int Index, int Count)
 {
-    CheckNotBusy();
+    WQHStore::TakeStep(*this);
     FDataStorage->WriteBufferAt(Buffer, Index, Count);
     Changed();
 }
@@ -102,7 +101,6 @@ void TCustomWQHexEditor::InternalInsertBuffer(const void* aBuffer, int aSize, in
         FDataStorage->SetPosition(0);
         ClearChangedMarks();
     }
-    const std::uint64_t before = FDataStorage->Changes();
     FDataStorage->Resize(static_cast<std::int64_t>(old) + aSize, false);
     std::uint8_t* mem = FDataStorage->Memory();
     if (aSize > 0) {
@@ -112,22 +110,8 @@ void TCustomWQHexEditor::InternalInsertBuffer(const void* aBuffer, int aSize, in
         if (!aBuffer && aPos + aSize > old)
             std::memset(mem + old, 0, static_cast<size_t>(aPos + aSize - old));
     }
-    if (aBuffer && aSize > 0) {
-        const std::uint64_t moved = FDataStorage->Changes();
-        try {
-            WriteBuffer(aBuffer, aPos, aSize);
-        } catch (...) {
-            // What a handler changed meanwhile stays as it is.
-            if (WQHStore::AsLeft(*this, moved, old + aSize)) {
-                mem = FDataStorage->Memory();
-                if (aPos < old)
-                    std::memmove(mem + aPos, mem + aPos + aSize, static_cast<size_t>(old - aPos));
-                FDataStorage->Resize(old, false);
-                FDataStorage->SetChanges(before);
-            }
-            throw;
-        }
-    }
+    if (aBuffer && aSize > 0)
+        WQHStore::Own(*this, [&] { WriteBuffer(aBuffer, aPos, aSize); });
     CalcSizes();
 }
 
@@ -137,20 +121,9 @@ void TCustomWQHexEditor::InternalAppendBuffer(const void* aBuffer, int aSize)
     const int old = GetDataSize();
     if (aSize < 0 || aSize > WQH_MAX_DATA_SIZE - old)
         WQHStore::RaiseBounds();
-    const std::uint64_t before = FDataStorage->Changes();
     FDataStorage->Resize(static_cast<std::int64_t>(old) + aSize, !aBuffer);
-    if (aBuffer && aSize > 0) {
-        const std::uint64_t grown = FDataStorage->Changes();
-        try {
-            WriteBuffer(aBuffer, old, aSize);
-        } catch (...) {
-            if (WQHStore::AsLeft(*this, grown, old + aSize)) {
-                FDataStorage->Resize(old, false);
-                FDataStorage->SetChanges(before);
-            }
-            throw;
-        }
-    }
+    if (aBuffer && aSize > 0)
+        WQHStore::Own(*this, [&] { WriteBuffer(aBuffer, old, aSize); });
     CalcSizes();
 }
 
@@ -160,8 +133,6 @@ void TCustomWQHexEditor::InternalDelete(int aFrom, int aTo, int aCol, int aRow)
     const int size = GetDataSize();
     if (aFrom < 0 || aTo < aFrom || aTo > size)
         WQHStore::RaiseBounds();
-    // The removal is one change of the store (the resize), before anything
-    // notifies a handler.
     std::uint8_t* mem = FDataStorage->Memory();
     if (aTo < size)
         std::memmove(mem + aFrom, mem + aTo, static_cast<size_t>(size - aTo));
@@ -185,59 +156,58 @@ void TCustomWQHexEditor::InternalDelete(int aFrom, int aTo, int aCol, int aRow)
 void TCustomWQHexEditor::InsertBuffer(const void* aBuffer, int aSize, int aPos, const QString& UndoDesc,
                                       bool MoveCursor)
 {
-    CheckNotBusy();
-    const WQHStore::TRun run(*this);
+    const WQHStore::TChange change(*this);
     const int old = GetDataSize();
     if (aSize < 0 || aPos < 0 || aPos > old || aSize > WQH_MAX_DATA_SIZE - old)
         WQHStore::RaiseBounds();
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(old) + aSize);
-    WQHStore::Edit(*this, ufKindInsertBuffer, aPos, aSize, 0, UndoDesc,
-                   [&] { InternalInsertBuffer(source.Data(), aSize, aPos); });
-    CutChangedMarks(aPos);
-    if (isEnabled() && aSize > 0) {
-        SetSelection(aPos, aPos, aPos + aSize - 1);
-        if (MoveCursor) {
-            WQHStore::MoveCaretTo(*this, aPos + aSize - 1, WQHStore::CaretInCharField(*this));
+    WQHStore::Edit(*this, ufKindInsertBuffer, aPos, aSize, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 0), [&] {
+        InternalInsertBuffer(source.Data(), aSize, aPos);
+        CutChangedMarks(aPos);
+        if (isEnabled() && aSize > 0) {
             SetSelection(aPos, aPos, aPos + aSize - 1);
+            if (MoveCursor) {
+                WQHStore::MoveCaretTo(*this, aPos + aSize - 1, WQHStore::CaretInCharField(*this));
+                SetSelection(aPos, aPos, aPos + aSize - 1);
+            }
         }
-    }
-    Invalidate();
-    Changed();
+        Invalidate();
+        Changed();
+    });
 }
 
 void TCustomWQHexEditor::AppendBuffer(const void* aBuffer, int aSize, const QString& UndoDesc, bool MoveCursor)
 {
-    CheckNotBusy();
+    const WQHStore::TChange change(*this);
     if (!aBuffer || aSize == 0)
         return;
-    const WQHStore::TRun run(*this);
     const int old = GetDataSize();
     if (aSize < 0 || aSize > WQH_MAX_DATA_SIZE - old)
         WQHStore::RaiseBounds();
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(old) + aSize);
-    WQHStore::Edit(*this, ufKindAppendBuffer, old, aSize, 0, UndoDesc, [&] {
+    WQHStore::Edit(*this, ufKindAppendBuffer, old, aSize, 0, UndoDesc, old, WQHStore::TRegion(*this, old, 0), [&] {
         CutChangedMarks(old);
         InternalAppendBuffer(source.Data(), aSize);
+        if (MoveCursor)
+            WQHStore::MoveCaretTo(*this, old, WQHStore::CaretInCharField(*this));
+        SetSelection(old, old, old + aSize - 1);
+        Invalidate();
+        Changed();
     });
-    if (MoveCursor)
-        WQHStore::MoveCaretTo(*this, old, WQHStore::CaretInCharField(*this));
-    SetSelection(old, old, old + aSize - 1);
-    Invalidate();
-    Changed();
 }
 
 void TCustomWQHexEditor::ReplaceSelection(const void* aBuffer, int aSize, const QString& UndoDesc, bool MoveCursor)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     if (aSize < 0)
         WQHStore::RaiseBounds();
-    const WQHStore::TRun run(*this);
     if (SelCount() <= 0) {
         InsertBuffer(aBuffer, aSize, SelStart(), UndoDesc, MoveCursor);
         return;
     }
+    const WQHStore::TChange change(*this);
     int start = 0, end = 0, col = 0, row = 0;
     InternalGetCurSel(start, end, col, row);
     const int size = GetDataSize();
@@ -257,37 +227,24 @@ void TCustomWQHexEditor::ReplaceSelection(const void* aBuffer, int aSize, const 
     const bool inChar = WQHStore::CaretInCharField(*this);
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(size) - selected + aSize);
-    // The cut bytes are kept until the new ones are in, so that a failing
-    // write can put them back.
-    const QByteArray cut(reinterpret_cast<const char*>(FDataStorage->Memory() + start), selected);
-    WQHStore::Edit(*this, ufKindReplace, start, aSize, selected, UndoDesc, [&] {
-        const std::uint64_t before = FDataStorage->Changes();
-        try {
-            InternalDelete(start, end, col, row);
-            InternalInsertBuffer(source.Data(), aSize, start);
-        } catch (...) {
-            // The insert took back its own part; the removal goes back only
-            // while the data is as it left it.
-            const std::uint64_t removed = before + (selected > 0 ? 1 : 0);
-            if (FDataStorage->Changes() == removed && GetDataSize() == size - selected)
-                WQHStore::PutBack(*this, start, 0, cut, before);
-            throw;
-        }
-    });
-    CutChangedMarks(start);
-    if (MoveCursor && aSize > 0) {
-        const int last = start + aSize - 1;
-        WQHStore::MoveCaretTo(*this, last, inChar);
-        SetSelection(last, start, last);
-    }
-    Invalidate();
-    Changed();
+    WQHStore::Edit(*this, ufKindReplace, start, aSize, selected, UndoDesc, start,
+                   WQHStore::TRegion(*this, start, selected), [&] {
+                       InternalDelete(start, end, col, row);
+                       InternalInsertBuffer(source.Data(), aSize, start);
+                       CutChangedMarks(start);
+                       if (MoveCursor && aSize > 0) {
+                           const int last = start + aSize - 1;
+                           WQHStore::MoveCaretTo(*this, last, inChar);
+                           SetSelection(last, start, last);
+                       }
+                       Invalidate();
+                       Changed();
+                   });
 }
 
 void TCustomWQHexEditor::DeleteSelection(const QString& UndoDesc)
 {
-    CheckNotBusy();
-    const WQHStore::TRun run(*this);
+    const WQHStore::TChange change(*this);
     int start = 0, end = 0, col = 0, row = 0;
     InternalGetCurSel(start, end, col, row);
     const int size = GetDataSize();
@@ -296,17 +253,12 @@ void TCustomWQHexEditor::DeleteSelection(const QString& UndoDesc)
         return;
     start = std::max(start, 0);
     end = std::clamp(end, start, size);
-    WQHStore::Edit(*this, ufKindByteRemoved, start, end - start, 0, UndoDesc, [&] {
-        CutChangedMarks(start);
-        InternalDelete(start, end, col, row);
-    });
-    Changed();
+    WQHStore::Remove(*this, start, end - start, col, row, UndoDesc, [&] { Changed(); });
 }
 
 void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& UndoDesc)
 {
-    CheckNotBusy();
-    const WQHStore::TRun run(*this);
+    const WQHStore::TChange change(*this);
     const int size = GetDataSize();
     if (size == 0)
         return;
@@ -331,15 +283,13 @@ void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& Undo
         if (p == 0)
             return;
         n = std::min(n, p);
-        WQHStore::Edit(*this, ufKindByteRemoved, p - n, n, 0, UndoDesc, [&] {
-            CutChangedMarks(p - n);
-            InternalDelete(p - n, p, col, row);
+        WQHStore::Remove(*this, p - n, n, col, row, UndoDesc, [&] {
+            if (c == p)
+                Seek(p - n, 0);
+            else if (Col() + 1 <= GetLastCharCol())
+                MoveColRow(Col() + 1, Row(), true, true);
+            Changed();
         });
-        if (c == p)
-            Seek(p - n, 0);
-        else if (Col() + 1 <= GetLastCharCol())
-            MoveColRow(Col() + 1, Row(), true, true);
-        Changed();
         return;
     }
     // Delete: the caret position reads the append position as the last
@@ -349,29 +299,24 @@ void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& Undo
     int n = unit;
     while (c + n > size)
         --n;
-    WQHStore::Edit(*this, ufKindByteRemoved, c, n, 0, UndoDesc, [&] {
-        CutChangedMarks(c);
-        InternalDelete(c, c + n, col, row);
-    });
-    Changed();
+    WQHStore::Remove(*this, c, n, col, row, UndoDesc, [&] { Changed(); });
 }
 
 void TCustomWQHexEditor::ConvertRange(int aFrom, int aTo, TWQHTranslationKind aTransFrom,
                                       TWQHTranslationKind aTransTo, const QString& UndoDesc)
 {
-    CheckNotBusy();
+    const WQHStore::TChange change(*this);
     if (aFrom > aTo || aTransFrom == aTransTo || aTo >= GetDataSize() || aFrom < 0)
         return;
-    const WQHStore::TRun run(*this);
     const int n = aTo - aFrom + 1;
-    WQHStore::Edit(*this, ufKindConvert, aFrom, n, 0, UndoDesc, [&] {
+    WQHStore::Edit(*this, ufKindConvert, aFrom, n, 0, UndoDesc, aFrom, WQHStore::TRegion(*this, aFrom, n), [&] {
         WQHStore::WithWaitCursor(*this, [&] {
             FDataStorage->TranslateToAnsi(aTransFrom, aFrom, n);
             FDataStorage->TranslateFromAnsi(aTransTo, aFrom, n);
         });
+        Invalidate();
+        Changed();
     });
-    Invalidate();
-    Changed();
 }
 
 // ---- caret helpers ---------------------------------------------------------------
@@ -413,7 +358,7 @@ QString TCustomWQHexEditor::AsText() const
 
 void TCustomWQHexEditor::SetAsText(const QString& Value)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     CharsToBytes(Value);  // refuses codes above 255 before anything changes
     QByteArray bytes(Value.size(), Qt::Uninitialized);
     TranslateBufferFromAnsi(FTranslation, Value.constData(), reinterpret_cast<std::uint8_t*>(bytes.data()),
@@ -429,7 +374,7 @@ QString TCustomWQHexEditor::AsHex() const
 
 void TCustomWQHexEditor::SetAsHex(const QString& Value)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     const QByteArray bytes = HexToBytes(Value, SwapNibbles());
     WQHStore::SelectAllData(*this);
     WQHStore::ReplaceWithBytes(*this, bytes);
@@ -447,7 +392,7 @@ void TCustomWQHexEditor::SetSelectionAsText(const QString& Value)
 {
     if (Value.isEmpty())
         return;
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     WQHStore::ReplaceWithBytes(*this, CharsToBytes(Value));
 }
 
@@ -462,6 +407,6 @@ void TCustomWQHexEditor::SetSelectionAsHex(const QString& Value)
 {
     if (Value.isEmpty())
         return;
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     WQHStore::ReplaceWithBytes(*this, HexToBytes(Value, SwapNibbles()));
 }

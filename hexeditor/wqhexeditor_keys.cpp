@@ -1,6 +1,6 @@
 // Keyboard input and bookmarks of the hex editor control.
 #include "hexeditor/wqhcanvas.h"
-#include "hexeditor/wqhexeditor.h"
+#include "hexeditor/wqhexeditor_store.h"
 #include "hexeditor/wqhkeys.h"
 #include "hexeditor/wqhstrings.h"
 #include "hexeditor/wqhundo.h"
@@ -330,12 +330,15 @@ void TCustomWQHexEditor::IntChangeByte(std::uint8_t aOldByte, std::uint8_t aNewB
 {
     if (aOldByte == aNewByte)
         return;
-    CreateUndo(ufKindBytesChanged, aPos, 1, 0, UndoDesc);
-    SetDataAt(aPos, aNewByte);
-    if (!InsertMode())
-        SetChanged(aPos, true);
-    Invalidate();
-    Changed();
+    const WQHStore::TChange change(*this);
+    WQHCheckBounds(aPos, 1, GetDataSize());
+    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 1, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 1), [&] {
+        WQHStore::Own(*this, [&] { SetDataAt(aPos, aNewByte); });
+        if (!InsertMode())
+            SetChanged(aPos, true);
+        Invalidate();
+        Changed();
+    });
 }
 
 void TCustomWQHexEditor::IntChangeWideChar(char16_t aOldChar, char16_t aNewChar, int aPos,
@@ -352,18 +355,21 @@ void TCustomWQHexEditor::IntChangeWideChar(char16_t aOldChar, char16_t aNewChar,
         IntChangeByte(GetDataAt(aPos), newBytes[0], aPos, UndoDesc);
         return;
     }
-    CreateUndo(ufKindBytesChanged, aPos, 2, 0, UndoDesc);
-    WriteBuffer(newBytes, aPos, 2);
-    // Only marks for bytes that changed now; a mark from an earlier change
-    // of the other byte stays.
-    if (!InsertMode()) {
-        if (oldBytes[0] != newBytes[0])
-            SetChanged(aPos, true);
-        if (oldBytes[1] != newBytes[1])
-            SetChanged(aPos + 1, true);
-    }
-    Invalidate();
-    Changed();
+    const WQHStore::TChange change(*this);
+    WQHCheckBounds(aPos, 2, GetDataSize());
+    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 2, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 2), [&] {
+        WQHStore::Own(*this, [&] { WriteBuffer(newBytes, aPos, 2); });
+        // Only marks for bytes that changed now; a mark from an earlier
+        // change of the other byte stays.
+        if (!InsertMode()) {
+            if (oldBytes[0] != newBytes[0])
+                SetChanged(aPos, true);
+            if (oldBytes[1] != newBytes[1])
+                SetChanged(aPos + 1, true);
+        }
+        Invalidate();
+        Changed();
+    });
 }
 
 // ---- bookmarks -----------------------------------------------------------------
@@ -438,7 +444,7 @@ void TCustomWQHexEditor::AdjustBookmarks(int aFrom, int aShift, int aNewDataSize
 void TCustomWQHexEditor::BookmarkChanged()
 {
     if (FOnBookmarkChanged)
-        FOnBookmarkChanged(this);
+        RunHandler([&] { FOnBookmarkChanged(this); });
 }
 
 void TCustomWQHexEditor::BookmarkBitmapChanged()

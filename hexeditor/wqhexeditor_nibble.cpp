@@ -101,14 +101,12 @@ void TCustomWQHexEditor::InternalInsertNibble(int aPos, bool HighNibble)
     const std::uint8_t b = GetDataAt(aPos);
     const std::uint8_t last = GetDataAt(size - 1);
     const std::unique_ptr<platform::TStream> shifted = CreateShift4BitStream(*this, aPos);
-    const std::uint64_t before = FDataStorage->Changes();
     // Room was reserved: growing by the one byte cannot fail.
     FDataStorage->Resize(static_cast<std::int64_t>(size) + 1, false);
     try {
         ReadBack(*this, *shifted, aPos, size - aPos, false, b);
     } catch (...) {
         FDataStorage->Resize(size, false);
-        FDataStorage->SetChanges(before);
         throw;
     }
     std::uint8_t* mem = FDataStorage->Memory();
@@ -125,19 +123,12 @@ void TCustomWQHexEditor::InternalDeleteNibble(int aPos, bool HighNibble)
     if (aPos == size - 1) {
         FDataStorage->Memory()[aPos] =
             HighNibble ? static_cast<std::uint8_t>((b & 0x0F) << 4) : static_cast<std::uint8_t>(b & 0xF0);
-        FDataStorage->NoteChange();
         return;
     }
     const std::unique_ptr<platform::TStream> shifted = CreateShift4BitStream(*this, aPos);
     shifted->SetPosition(1);
-    const std::uint64_t before = FDataStorage->Changes();
-    FDataStorage->NoteChange();
-    try {
-        ReadBack(*this, *shifted, aPos, size - aPos - 1, true, b);
-    } catch (...) {
-        FDataStorage->SetChanges(before);  // the read-back shifted its part back
-        throw;
-    }
+    // A read that fails shifts its part back itself.
+    ReadBack(*this, *shifted, aPos, size - aPos - 1, true, b);
     std::uint8_t* mem = FDataStorage->Memory();
     if (!HighNibble)
         mem[aPos] = static_cast<std::uint8_t>((mem[aPos] & 0x0F) | (b & 0xF0));
@@ -146,42 +137,80 @@ void TCustomWQHexEditor::InternalDeleteNibble(int aPos, bool HighNibble)
 
 // ---- primitives -----------------------------------------------------------------
 
+// A nibble edit: the step, the shift (Shift), then Finish (the marks, the
+// rows and the notification). Once the shift is made, a failure later on undoes it in
+// memory (Unshift gets the data from aPos on, the byte that stood at aPos
+// and the size before); a shift that fails undoes itself.
+template <class ShiftF, class UnshiftF, class FinishF>
+static void NibbleEdit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int aPos, const QString& UndoDesc, ShiftF&& shift,
+                       UnshiftF&& unshift, FinishF&& finish)
+{
+    const int size = WQHStore::Size(e);
+    const std::uint8_t b = WQHStore::Mem(e)[aPos];
+    bool shifted = false;
+    auto back = [&]() noexcept {
+        if (shifted)
+            unshift(WQHStore::Mem(e) + aPos, b, size);
+    };
+    WQHStore::Edit(e, kind, aPos, 0, 0, UndoDesc, aPos, back, [&] {
+        e.ResetSelection(false);
+        WQHStore::WithWaitCursor(e, [&] {
+            shift();
+            shifted = true;
+        });
+        finish();
+    });
+}
+
 bool TCustomWQHexEditor::InsertNibble(int aPos, bool HighNibble, const QString& UndoDesc)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     if (GetDataSize() == 0) {
         ResetSelection(false);
         const std::uint8_t zero = 0;
         AppendBuffer(&zero, 1, QString(), true);
         return true;
     }
+    const WQHStore::TChange change(*this);
     if (aPos < 0 || aPos >= GetDataSize())
         return false;
     if (GetDataSize() >= WQH_MAX_DATA_SIZE)
         WQHStore::RaiseBounds();
-    const WQHStore::TRun run(*this);
-    WQHStore::Edit(*this, ufKindNibbleInsert, aPos, 0, 0, UndoDesc, [&] {
-        ResetSelection(false);
-        WQHStore::WithWaitCursor(*this, [&] { InternalInsertNibble(aPos, HighNibble); });
-    });
-    CutChangedMarks(aPos);
-    CalcSizes();
-    Changed();
+    NibbleEdit(
+        *this, ufKindNibbleInsert, aPos, UndoDesc, [&] { InternalInsertNibble(aPos, HighNibble); },
+        [&](std::uint8_t* p, std::uint8_t b, int size) {
+            // Every nibble one place earlier again; the byte at aPos as it was.
+            NibblesEarlier(p, size + 1 - aPos, 0);
+            p[0] = b;
+            try {
+                FDataStorage->Resize(size, false);
+            } catch (...) {
+            }
+        },
+        [&] {
+            CutChangedMarks(aPos);
+            CalcSizes();
+            Changed();
+        });
     return true;
 }
 
 bool TCustomWQHexEditor::DeleteNibble(int aPos, bool HighNibble, const QString& UndoDesc)
 {
-    CheckNotBusy();
+    const WQHStore::TChange change(*this);
     if (aPos < 0 || aPos >= GetDataSize())
         return false;
-    const WQHStore::TRun run(*this);
-    WQHStore::Edit(*this, ufKindNibbleDelete, aPos, 0, 0, UndoDesc, [&] {
-        ResetSelection(false);
-        WQHStore::WithWaitCursor(*this, [&] { InternalDeleteNibble(aPos, HighNibble); });
-    });
-    CutChangedMarks(aPos);
-    CalcSizes();
-    Changed();
+    NibbleEdit(
+        *this, ufKindNibbleDelete, aPos, UndoDesc, [&] { InternalDeleteNibble(aPos, HighNibble); },
+        [&](std::uint8_t* p, std::uint8_t b, int size) {
+            // Every nibble one place later again, the first back in front.
+            NibblesLater(p, size - aPos, static_cast<std::uint8_t>(b >> 4));
+            p[0] = b;
+        },
+        [&] {
+            CutChangedMarks(aPos);
+            CalcSizes();
+            Changed();
+        });
     return true;
 }

@@ -24,7 +24,7 @@ struct WQHOffset {
     {
         HandlerScope scope(e, IsMax);
         QString text;
-        e.FOnGetOffsetText(&e, static_cast<std::int64_t>(Number), text);
+        e.RunHandler([&] { e.FOnGetOffsetText(&e, static_cast<std::int64_t>(Number), text); });
         return text;
     }
 

@@ -41,15 +41,26 @@ void TCustomWQHexEditor::CheckNotBusy() const
         throw EWQHexEditor(QString::fromLatin1(wqhstr::BusyLoadingOrSaving));
 }
 
+void TCustomWQHexEditor::EnterChange()
+{
+    if (FChanging++ == 0)
+        FDataStorage->KeepBlock(true);
+}
+
+void TCustomWQHexEditor::LeaveChange() noexcept
+{
+    if (--FChanging == 0)
+        FDataStorage->KeepBlock(false);
+}
+
 void TCustomWQHexEditor::SetDataSize(int Value)
 {
-    CheckNotBusy();
+    const WQHStore::TChange change(*this);
     if (Value < 0)
         WQHStore::RaiseBounds();
     const int old = GetDataSize();
     if (Value == old)
         return;
-    const WQHStore::TRun run(*this);
     const int caret = GetPositionAtCursor(Col(), Row());
     if (Value != 0 && old != 0 && IsFileSizeFixed())
         throw EWQHexEditor(QString::fromLatin1(wqhstr::CannotChangeFixedSize));
@@ -61,21 +72,29 @@ void TCustomWQHexEditor::SetDataSize(int Value)
         const TWQHUndoFlag kind = Value < old ? ufKindByteRemoved : ufKindAppendBuffer;
         const int pos = Value < old ? Value : old;
         const int count = Value < old ? old - Value : Value - old;
-        WQHStore::Edit(*this, kind, pos, count, 0, QString(), [&] {
+        // The block is kept while the change runs: the bytes cut off stay
+        // behind the new end, and growing back to the old size brings them.
+        auto back = [&]() noexcept {
+            try {
+                FDataStorage->Resize(old, false);
+            } catch (...) {
+            }
+        };
+        WQHStore::Edit(*this, kind, pos, count, 0, QString(), pos, back, [&] {
             FDataStorage->Resize(Value, false);
             if (Value > old)
                 std::memset(FDataStorage->Memory() + old, FSetDataSizeFillByte, static_cast<size_t>(Value - old));
+            FModified = true;
+            CalcSizes();
+            // Neither the caret nor the selection may point past the data.
+            if (Value < caret || (FSelPosition >= 0 && std::max(FSelStart, FSelEnd) >= Value)) {
+                ResetSelection(true);
+                if (Value == 0 && !InsertMode())
+                    WQHStore::MoveCaretTo(*this, 0, WQHStore::CaretInCharField(*this));
+                else if (Value < caret)
+                    SeekToEOF();
+            }
         });
-        FModified = true;
-        CalcSizes();
-        // Neither the caret nor the selection may point past the data.
-        if (Value < caret || (FSelPosition >= 0 && std::max(FSelStart, FSelEnd) >= Value)) {
-            ResetSelection(true);
-            if (Value == 0 && !InsertMode())
-                WQHStore::MoveCaretTo(*this, 0, WQHStore::CaretInCharField(*this));
-            else if (Value < caret)
-                SeekToEOF();
-        }
     } catch (...) {
         FFixedFileSizeOverride = savedOverride;
         throw;
@@ -130,7 +149,6 @@ void TCustomWQHexEditor::Stream2Stream(platform::TStream& Source, platform::TStr
                 intoData->Resize(at + chunk, false);
             try {
                 Source.ReadBuffer(intoData->Memory() + at, chunk);
-                intoData->NoteChange();
             } catch (...) {
                 if (intoData->Size() != oldSize)
                     intoData->Resize(oldSize, false);
@@ -153,7 +171,7 @@ void TCustomWQHexEditor::Stream2Stream(platform::TStream& Source, platform::TStr
 
 void TCustomWQHexEditor::LoadFromStream(platform::TStream& Strm)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     const std::int64_t size = Strm.Size();
     if (size < 0 || size > WQH_MAX_DATA_SIZE)
         WQHStore::RaiseBounds();
@@ -218,7 +236,7 @@ void TCustomWQHexEditor::LoadFromStream(platform::TStream& Strm)
 
 void TCustomWQHexEditor::LoadFromFile(const QString& Filename)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     FIsFileReadonly = true;
     const QByteArray path = QFile::encodeName(Filename);
     // Non-blocking, so that a FIFO in the file's place cannot hang the open.
@@ -329,7 +347,7 @@ void TCustomWQHexEditor::SaveToFile(const QString& Filename, bool aUnModify)
 
 void TCustomWQHexEditor::CreateEmptyFile(const QString& TempName)
 {
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     FreeStorage(false);
     FFileName = TempName.isEmpty() ? QString::fromLatin1(wqhstr::Untitled) : TempName;
     ResetUndo();
@@ -349,7 +367,7 @@ void TCustomWQHexEditor::FreeStorage(bool FreeUndo)
         FUndoStorage->EmptySteps();
         return;
     }
-    CheckNotBusy();
+    WQHStore::CheckCanChange(*this);
     FDataStorage->Clear();
 }
 
@@ -465,7 +483,7 @@ void TCustomWQHexEditor::ClearChangedMarks()
 void TCustomWQHexEditor::Changed()
 {
     if (FOnChange)
-        FOnChange(this);
+        RunHandler([&] { FOnChange(this); });
     SelectionChanged();
 }
 

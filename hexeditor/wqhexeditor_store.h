@@ -14,23 +14,63 @@
 #include <QByteArray>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct WQHStore {
     [[noreturn]] static void RaiseBounds() { throw EWQHexEditor(QString::fromLatin1(wqhstr::DataBounds)); }
 
-    // An edit primitive running, from its undo step to its last
-    // notification: undo and redo wait until it is done.
-    class TRun {
+    // A change of the data running (an edit, a typed change), from its first
+    // step to its last notification: any other change asked for meanwhile (a
+    // host handler's) is refused, and undo and redo answer false. The
+    // control's own operations that the change calls go through Own.
+    class TChange {
     public:
-        explicit TRun(TCustomWQHexEditor& e) : FStore(*e.FUndoStorage) { FStore.BeginEdit(); }
-        ~TRun() { FStore.EndEdit(); }
-        TRun(const TRun&) = delete;
-        TRun& operator=(const TRun&) = delete;
+        explicit TChange(TCustomWQHexEditor& e) : FEditor(e)
+        {
+            TakeStep(e);
+            e.EnterChange();
+        }
+        ~TChange() { FEditor.LeaveChange(); }
+        TChange(const TChange&) = delete;
+        TChange& operator=(const TChange&) = delete;
 
     private:
-        TWQHUndoStorage& FStore;
+        TCustomWQHexEditor& FEditor;
     };
+
+    static void CheckCanChange(const TCustomWQHexEditor& e)
+    {
+        e.CheckNotBusy();
+        if (e.FChanging > 0 && !e.FOwnStep)
+            throw EWQHexEditor(QString::fromLatin1(wqhstr::BusyChanging));
+    }
+
+    // A write of bytes (WriteBuffer, SetDataAt): refused like any change
+    // while another runs, unless that change asked for it (Own). It is no
+    // running change itself: the bytes are in before anything notifies.
+    static void TakeStep(TCustomWQHexEditor& e)
+    {
+        CheckCanChange(e);
+        e.FOwnStep = false;
+    }
+
+    // Calls one of the control's public operations (the virtual WriteBuffer,
+    // SetDataAt) as a step of the running change.
+    template <class F>
+    static void Own(TCustomWQHexEditor& e, F&& f)
+    {
+        e.FOwnStep = e.FChanging > 0;
+        try {
+            f();
+        } catch (...) {
+            e.FOwnStep = false;
+            throw;
+        }
+        e.FOwnStep = false;
+    }
 
     // The bytes an edit writes, copied first when they lie in the data block
     // itself (a pointer from GetFastPointer): the edit grows the block and
@@ -52,89 +92,167 @@ struct WQHStore {
         const void* FData;
     };
 
-    // What a failed edit must put back: no undo step, the modified flag and
-    // the bookmarks as they were (recording a step shifts the bookmarks).
-    struct TEditState {
-        TWQHUndoStorage::TSnapshot Undo;
-        bool Modified = false;
-        TWQHBookmarks Bookmarks;
-        std::uint64_t Changes = 0;  // the data's change count before the edit
+    // Handlers' exceptions are dropped while a failed edit puts things back:
+    // the edit's own exception is the one that passes on.
+    class THold {
+    public:
+        explicit THold(TCustomWQHexEditor& e) : FEditor(e), FHeld(std::exchange(e.FHeldError, nullptr))
+        {
+            ++e.FHoldErrors;
+        }
+        ~THold()
+        {
+            --FEditor.FHoldErrors;
+            FEditor.FHeldError = FHeld;
+        }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TCustomWQHexEditor& FEditor;
+        std::exception_ptr FHeld;
     };
 
-    static TEditState Begin(TCustomWQHexEditor& e)
+    // What a failed edit puts back besides the data: the undo store (with
+    // the bookmarks and the modified flag), the changed marks, the caret and
+    // the selection.
+    struct TEditState {
+        TWQHUndoStorage::TSnapshot Undo;
+        int MarksSize = 0;
+        std::optional<TWQHBits> Marks;  // only when the edit may drop marks
+        int Caret = 0;
+        bool InCharField = false;
+        int SelStart = -1, SelEnd = -1, SelPosition = -1;
+    };
+
+    // MarksFrom: the first position whose mark the edit may drop or set.
+    static TEditState Begin(TCustomWQHexEditor& e, int MarksFrom)
     {
         TEditState s;
-        if (e.FUndoStorage)
-            s.Undo = e.FUndoStorage->Snapshot();
-        s.Modified = e.FModified;
-        s.Bookmarks = e.FBookmarks;
-        s.Changes = e.FDataStorage->Changes();
+        s.Undo = e.FUndoStorage->Snapshot();
+        s.MarksSize = e.FModifiedBytes->Size();
+        // Into empty data every mark goes.
+        if (s.MarksSize > (Size(e) == 0 ? 0 : MarksFrom))
+            s.Marks = *e.FModifiedBytes;
+        s.Caret = std::max(e.GetPositionAtCursor(e.Col(), e.Row()), 0);
+        s.InCharField = CaretInCharField(e);
+        s.SelStart = e.FSelStart;
+        s.SelEnd = e.FSelEnd;
+        s.SelPosition = e.FSelPosition;
         return s;
     }
 
-    static void Rollback(TCustomWQHexEditor& e, const TEditState& s) noexcept
+    // Puts everything but the data back as Begin found it. Nothing but the
+    // edit itself changed the data meanwhile (handlers' changes are refused),
+    // so the data comes back through the edit's own Back, which cannot fail.
+    template <class Back>
+    static void Rollback(TCustomWQHexEditor& e, const TEditState& s, Back& back) noexcept
     {
+        const THold hold(e);
+        back();
         try {
-            if (e.FUndoStorage)
-                e.FUndoStorage->RestoreSnapshot(s.Undo);
+            e.FUndoStorage->RestoreSnapshot(s.Undo);
         } catch (...) {
         }
-        e.FModified = s.Modified;
-        e.FBookmarks = s.Bookmarks;
-    }
-
-    // A failed edit keeps what it cannot take back. With the data as before
-    // it, nothing stays. With the data as it was when its change began (a
-    // handler changed it while the step was recorded), the handler's steps
-    // stay but not its own. When its change is made and a handler changed
-    // the data after it, the data stays as the handler left it, and so does
-    // every step, so that undo still brings back each byte.
-    static void Fail(TCustomWQHexEditor& e, const TEditState& s, std::uint64_t began) noexcept
-    {
-        const std::uint64_t now = e.FDataStorage->Changes();
-        if (now == s.Changes) {
-            Rollback(e, s);
-        } else if (now == began && e.FUndoStorage) {
-            try {
-                e.FUndoStorage->DropStep(s.Undo);
-            } catch (...) {
-            }
+        if (s.Marks)
+            *e.FModifiedBytes = *s.Marks;
+        else
+            e.FModifiedBytes->SetSize(std::min(e.FModifiedBytes->Size(), s.MarksSize));
+        try {
+            e.CalcSizes();
+        } catch (...) {
+        }
+        try {
+            const int size = Size(e);
+            MoveCaretTo(e, std::min(s.Caret, e.InsertMode() ? size : std::max(size - 1, 0)), s.InCharField);
+            if (s.SelPosition >= 0 && std::max(s.SelStart, s.SelEnd) < size)
+                e.SetSelection(s.SelPosition, s.SelStart, s.SelEnd);
+            else
+                e.ResetSelection(false);
+        } catch (...) {
+        }
+        try {
+            e.Invalidate();
+        } catch (...) {
         }
     }
 
-    // Records the step and runs the data change, which takes back its own
-    // part when it fails while the data is as it left it.
-    template <class F>
+    // Records the step and runs the edit. When anything fails, from the
+    // step to the last notification, Back puts the data back and the rest
+    // follows (Rollback); the exception passes on.
+    template <class Back, class Body>
     static void Edit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int pos, int count, int replCount,
-                     const QString& desc, F&& change)
+                     const QString& desc, int MarksFrom, Back&& back, Body&& body)
     {
-        const TEditState s = Begin(e);
+        const TEditState s = Begin(e, MarksFrom);
         try {
             e.CreateUndo(kind, pos, count, replCount, desc);
+            body();
         } catch (...) {
-            e.FUndoStorage->StopFollowing();
-            Fail(e, s, e.FDataStorage->Changes());
+            Rollback(e, s, back);
             throw;
         }
-        e.FUndoStorage->StopFollowing();
-        const std::uint64_t began = e.FDataStorage->Changes();
+    }
+
+    // Removes Count bytes at At (the caret cell Col, Row goes along), then
+    // After, as one edit.
+    template <class After>
+    static void Remove(TCustomWQHexEditor& e, int At, int Count, int Col, int Row, const QString& desc,
+                       After&& after)
+    {
+        Edit(e, ufKindByteRemoved, At, Count, 0, desc, At, TRegion(e, At, Count), [&] {
+            e.CutChangedMarks(At);
+            e.InternalDelete(At, At + Count, Col, Row);
+            after();
+        });
+    }
+
+    // The Back of an edit that replaces the Count bytes at At by others (none
+    // for an insert, none after it for a removal): it keeps the bytes and
+    // the size, and puts them back in place of whatever stands there then.
+    class TRegion {
+    public:
+        TRegion(TCustomWQHexEditor& e, int At, int Count)
+            : FEditor(e), FAt(At), FSizeBefore(Size(e)),
+              FOld(reinterpret_cast<const char*>(e.FDataStorage->Memory() + At), Count)
+        {
+        }
+        void operator()() noexcept { PutBack(FEditor, FAt, FSizeBefore, FOld); }
+
+    private:
+        TCustomWQHexEditor& FEditor;
+        int FAt;
+        int FSizeBefore;
+        QByteArray FOld;
+    };
+
+    // The data was SizeBefore bytes with Old at At, and has changed only by
+    // what replaced Old there since (the bytes after it moved along): puts
+    // Old back. The block was kept meanwhile, so this needs no memory.
+    static void PutBack(TCustomWQHexEditor& e, int At, int SizeBefore, const QByteArray& Old) noexcept
+    {
+        TWQHMemoryStream& d = *e.FDataStorage;
+        const int n = static_cast<int>(Old.size());
+        const int size = d.DataSize();
+        const int over = size - (SizeBefore - n);
+        const int tail = SizeBefore - At - n;
+        if (At < 0 || over < 0 || tail < 0 || SizeBefore > d.Capacity())
+            return;
         try {
-            change();
+            if (SizeBefore > size)
+                d.Resize(SizeBefore, false);
+            std::uint8_t* mem = d.Memory();
+            if (tail > 0 && over != n)
+                std::memmove(mem + At + n, mem + At + over, static_cast<size_t>(tail));
+            if (n > 0)
+                std::memcpy(mem + At, Old.constData(), static_cast<size_t>(n));
+            if (SizeBefore < size)
+                d.Resize(SizeBefore, false);
         } catch (...) {
-            Fail(e, s, began);
-            throw;
         }
     }
 
     static int Size(const TCustomWQHexEditor& e) { return e.FDataStorage->DataSize(); }
-    // Whether the data is as an edit left it at change count Mark, but for
-    // its own write that failed (one change at most), at Size bytes: only
-    // then may the edit take its part back, since nothing a handler did since
-    // would be lost.
-    static bool AsLeft(const TCustomWQHexEditor& e, std::uint64_t Mark, int DataSize)
-    {
-        return e.FDataStorage->Changes() <= Mark + 1 && Size(e) == DataSize;
-    }
     static std::uint8_t* Mem(TCustomWQHexEditor& e) { return e.FDataStorage->Memory(); }
 
     static bool CaretInCharField(const TCustomWQHexEditor& e) { return e.GetIsCharFieldCol(e.Col()); }
@@ -171,30 +289,6 @@ struct WQHStore {
             }
             e.Invalidate();
         });
-    }
-
-    // Puts bytes back at pos in place of the over bytes there now, without
-    // the virtual write (which may be what failed), and sets the change count
-    // back to what it was when the data held them.
-    static void PutBack(TCustomWQHexEditor& e, int pos, int over, const QByteArray& bytes,
-                        std::uint64_t changes) noexcept
-    {
-        const int size = Size(e);
-        const int n = static_cast<int>(bytes.size());
-        try {
-            e.FDataStorage->Reserve(static_cast<std::int64_t>(size) - over + n);
-        } catch (...) {
-            return;
-        }
-        std::uint8_t* mem = Mem(e);
-        std::memmove(mem + pos + n, mem + pos + over, static_cast<size_t>(size - pos - over));
-        std::memcpy(mem + pos, bytes.constData(), static_cast<size_t>(n));
-        e.FDataStorage->Resize(static_cast<std::int64_t>(size) - over + n, false);
-        e.FDataStorage->SetChanges(changes);
-        try {
-            e.CalcSizes();
-        } catch (...) {
-        }
     }
 
     static void ReplaceWithBytes(TCustomWQHexEditor& e, const QByteArray& bytes)

@@ -417,8 +417,7 @@ int TCustomWQHexEditor::FindWithWildcard(const QChar* aBuffer, int aCount, int a
 int TCustomWQHexEditor::Replace(const void* aBuffer, int aPosition, int aOldCount, int aNewCount,
                                 const QString& UndoDesc, bool MoveCursor)
 {
-    CheckNotBusy();
-    const WQHStore::TRun run(*this);
+    const WQHStore::TChange change(*this);
     const int size = DataSize();
     // Everything is checked before the undo step exists.
     if (aPosition < 0 || aPosition > size || aOldCount < 0 || aNewCount < 0 ||
@@ -441,33 +440,23 @@ int TCustomWQHexEditor::Replace(const void* aBuffer, int aPosition, int aOldCoun
         throw EWQHexEditor(QString::fromLatin1(wqhstr::DataBounds));
 
     const WQHStore::TSource source(*this, aBuffer, aNewCount);
-    // The old bytes are kept until the new ones are in, so that a failing
-    // write can put them back.
-    const QByteArray old(reinterpret_cast<const char*>(FDataStorage->Memory() + aPosition), aOldCount);
-    WQHStore::Edit(*this, ufKindReplace, aPosition, aNewCount, aOldCount, UndoDesc, [&] {
-        if (!MoveCursor && FUndoStorage->UpdateCount() == 0)
-            FUndoStorage->AddSelection(aPosition, aOldCount);
-        const std::uint64_t before = FDataStorage->Changes();
-        if (aOldCount > aNewCount)
-            InternalDelete(aPosition, aPosition + (aOldCount - aNewCount), Col(), Row());
-        else if (aNewCount > aOldCount)
-            InternalInsertBuffer(nullptr, aNewCount - aOldCount, aPosition);
-        const std::uint64_t sized = FDataStorage->Changes();
-        // Also with no new bytes: a subclass's write and the host's OnChange see it.
-        try {
-            WriteBuffer(source.Data(), aPosition, aNewCount);
-        } catch (...) {
-            if (WQHStore::AsLeft(*this, sized, size - aOldCount + aNewCount))
-                WQHStore::PutBack(*this, aPosition, aNewCount, old, before);
-            throw;
-        }
-    });
-    CutChangedMarks(aPosition);
-    if (MoveCursor) {
-        const TGridCoord cell = GetCursorAtPos(aPosition, FPosInCharField);
-        MoveColRow(cell.X, cell.Y, true, true);
-    }
-    Invalidate();
-    Changed();
+    WQHStore::Edit(*this, ufKindReplace, aPosition, aNewCount, aOldCount, UndoDesc, aPosition,
+                   WQHStore::TRegion(*this, aPosition, aOldCount), [&] {
+                       if (!MoveCursor && FUndoStorage->UpdateCount() == 0)
+                           FUndoStorage->AddSelection(aPosition, aOldCount);
+                       if (aOldCount > aNewCount)
+                           InternalDelete(aPosition, aPosition + (aOldCount - aNewCount), Col(), Row());
+                       else if (aNewCount > aOldCount)
+                           InternalInsertBuffer(nullptr, aNewCount - aOldCount, aPosition);
+                       // Also with no new bytes: a subclass's write and the host's OnChange see it.
+                       WQHStore::Own(*this, [&] { WriteBuffer(source.Data(), aPosition, aNewCount); });
+                       CutChangedMarks(aPosition);
+                       if (MoveCursor) {
+                           const TGridCoord cell = GetCursorAtPos(aPosition, FPosInCharField);
+                           MoveColRow(cell.X, cell.Y, true, true);
+                       }
+                       Invalidate();
+                       Changed();
+                   });
     return aNewCount;
 }

@@ -1,6 +1,6 @@
 // Undo and redo on the control's side: the adapter through which the undo
 // store reads and restores the control, and the control's undo operations.
-#include "hexeditor/wqhexeditor.h"
+#include "hexeditor/wqhexeditor_store.h"
 #include "hexeditor/wqhmemorystream.h"
 #include "hexeditor/wqhstrings.h"
 #include "hexeditor/wqhundo.h"
@@ -43,7 +43,10 @@ public:
     {
         e.AdjustBookmarks(From, Shift, NewDataSize);
     }
-    void WriteBuffer(const void* Buffer, int Pos, int Count) override { e.WriteBuffer(Buffer, Pos, Count); }
+    void WriteBuffer(const void* Buffer, int Pos, int Count) override
+    {
+        WQHStore::Own(e, [&] { e.WriteBuffer(Buffer, Pos, Count); });
+    }
     void WriteRaw(const void* Buffer, int Pos, int Count) override
     {
         e.FDataStorage->WriteBufferAt(Buffer, Pos, Count);
@@ -58,7 +61,10 @@ public:
     void InternalDelete(int From, int To) override { e.InternalDelete(From, To, -1, 0); }
     void InternalInsertNibble(int Pos, bool HighNibble) override { e.InternalInsertNibble(Pos, HighNibble); }
     void InternalDeleteNibble(int Pos, bool HighNibble) override { e.InternalDeleteNibble(Pos, HighNibble); }
-    void SetDataAt(int Pos, std::uint8_t Value) override { e.SetDataAt(Pos, Value); }
+    void SetDataAt(int Pos, std::uint8_t Value) override
+    {
+        WQHStore::Own(e, [&] { e.SetDataAt(Pos, Value); });
+    }
     void SetDataSizeRaw(int Size) override { e.FDataStorage->Resize(Size, true); }
     void CalcSizes() override { e.CalcSizes(); }
     void SetCol(int Col) override { e.SetCol(Col); }
@@ -86,6 +92,21 @@ public:
     void Changed() override { e.Changed(); }
     void BookmarkChanged() override { e.BookmarkChanged(); }
 
+    bool Changing() const override { return e.FChanging > 0; }
+    void BeginRestore() override
+    {
+        e.EnterChange();
+        ++e.FHoldErrors;
+    }
+    void EndRestore(bool Completed) override
+    {
+        --e.FHoldErrors;
+        e.LeaveChange();
+        const std::exception_ptr held = std::exchange(e.FHeldError, nullptr);
+        if (Completed && held)
+            std::rethrow_exception(held);
+    }
+
 private:
     TCustomWQHexEditor& e;
 };
@@ -98,7 +119,7 @@ std::unique_ptr<TWQHUndoEditor> CreateUndoLink(TCustomWQHexEditor& Editor)
 bool TCustomWQHexEditor::Undo()
 {
     // An undo while a load or save reports progress would change the data
-    // under the copy.
+    // under the copy; one while another change runs is refused by the store.
     if (FProgressBusy > 0)
         return false;
     return FUndoStorage->Undo();

@@ -45,7 +45,7 @@ void TWQHMemoryStream::Resize(std::int64_t NewSize, bool ZeroFill)
 {
     if (NewSize < 0 || NewSize > WQH_MAX_DATA_SIZE)
         throw EWQHexEditor(QString::fromLatin1(wqhstr::DataBounds));
-    if (NewSize == 0) {
+    if (NewSize == 0 && !FKeep) {
         Clear();
         return;
     }
@@ -58,25 +58,37 @@ void TWQHMemoryStream::Resize(std::int64_t NewSize, bool ZeroFill)
             FCapacity = 0;
         }
         Reserve(NewSize);
-    } else if (NewSize < FCapacity / 4 && FCapacity > (1 << 20)) {
-        // Give most of a large block back after a big cut.
-        if (auto* p = static_cast<std::uint8_t*>(std::realloc(FMemory, static_cast<size_t>(NewSize)))) {
-            FMemory = p;
-            FCapacity = NewSize;
-        }
     }
     if (ZeroFill && NewSize > FSize)
         std::memset(FMemory + FSize, 0, static_cast<size_t>(NewSize - FSize));
-    if (NewSize != FSize)
-        ++FChanges;
     FSize = NewSize;
     FPosition = std::min(FPosition, FSize);
+    if (!FKeep)
+        GiveBack();
+}
+
+void TWQHMemoryStream::KeepBlock(bool Value)
+{
+    FKeep = Value;
+    if (!FKeep)
+        GiveBack();
+}
+
+void TWQHMemoryStream::GiveBack()
+{
+    if (FSize == 0 && FMemory) {
+        Clear();
+    } else if (FSize < FCapacity / 4 && FCapacity > (1 << 20)) {
+        // Give most of a large block back after a big cut.
+        if (auto* p = static_cast<std::uint8_t*>(std::realloc(FMemory, static_cast<size_t>(FSize)))) {
+            FMemory = p;
+            FCapacity = FSize;
+        }
+    }
 }
 
 void TWQHMemoryStream::Clear()
 {
-    if (FSize != 0)
-        ++FChanges;
     std::free(FMemory);
     FMemory = nullptr;
     FSize = 0;
@@ -86,8 +98,6 @@ void TWQHMemoryStream::Clear()
 
 void TWQHMemoryStream::Truncate()
 {
-    if (FSize != 0)
-        ++FChanges;
     FSize = 0;
     FPosition = 0;
 }
@@ -113,7 +123,6 @@ std::int64_t TWQHMemoryStream::Write(const void* Buffer, std::int64_t Count)
             std::memset(FMemory + gapStart, 0, static_cast<size_t>(FPosition - gapStart));
     }
     std::memcpy(FMemory + FPosition, Buffer, static_cast<size_t>(Count));
-    ++FChanges;
     FPosition = end;
     return Count;
 }
@@ -161,20 +170,16 @@ void TWQHMemoryStream::ReadBufferAt(void* Buffer, int APosition, int ACount) con
 void TWQHMemoryStream::WriteBufferAt(const void* Buffer, int APosition, int ACount)
 {
     std::uint8_t* p = GetAddress(APosition, ACount);
-    if (ACount > 0) {
+    if (ACount > 0)
         std::memmove(p, Buffer, static_cast<size_t>(ACount));
-        ++FChanges;
-    }
 }
 
 void TWQHMemoryStream::Move(int AFromPos, int AToPos, int ACount)
 {
     WQHCheckBounds(AFromPos, ACount, FSize);
     WQHCheckBounds(AToPos, ACount, FSize);
-    if (ACount > 0 && AFromPos != AToPos) {
+    if (ACount > 0 && AFromPos != AToPos)
         std::memmove(FMemory + AToPos, FMemory + AFromPos, static_cast<size_t>(ACount));
-        ++FChanges;
-    }
 }
 
 QString TWQHMemoryStream::GetAsHex(int APosition, int ACount, bool SwapNibbles) const
@@ -189,7 +194,6 @@ void TWQHMemoryStream::TranslateFromAnsi(TWQHTranslationKind ToTranslation, int 
     if (ToTranslation == tkAsIs || ACount <= 0)
         return;
     TranslateBytesFromAnsi(ToTranslation, GetAddress(APosition, ACount), ACount);
-    ++FChanges;
 }
 
 void TWQHMemoryStream::TranslateToAnsi(TWQHTranslationKind FromTranslation, int APosition, int ACount)
@@ -197,7 +201,6 @@ void TWQHMemoryStream::TranslateToAnsi(TWQHTranslationKind FromTranslation, int 
     if (FromTranslation == tkAsIs || ACount <= 0)
         return;
     TranslateBytesToAnsi(FromTranslation, GetAddress(APosition, ACount), ACount);
-    ++FChanges;
 }
 
 // ---- TWQHBits -------------------------------------------------------------------

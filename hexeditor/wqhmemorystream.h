@@ -56,13 +56,10 @@ public:
     // must copy them before the block moves or grows.
     bool Overlaps(const void* P, std::int64_t Count) const;
 
-    // Counts the changes of the data, so that an edit can tell whether the
-    // data is still as it left it. The methods here count themselves; a
-    // caller that writes through Memory() notes its change. One that put the
-    // data back exactly as it was at some count may set that count again.
-    std::uint64_t Changes() const { return FChanges; }
-    void NoteChange() { ++FChanges; }
-    void SetChanges(std::uint64_t Value) { FChanges = Value; }
+    // While kept, the block is never given back or made smaller, so that a
+    // change that fails can put back what it removed without allocating.
+    // Letting go gives back what a kept block no longer needs.
+    void KeepBlock(bool Value);
 
     // Each checks Index/Count against the size first (WQHCheckBounds).
     std::uint8_t* GetAddress(int Index, int Count);
@@ -79,11 +76,13 @@ public:
     void TranslateToAnsi(TWQHTranslationKind FromTranslation, int APosition, int ACount);
 
 private:
+    void GiveBack();
+
     std::uint8_t* FMemory = nullptr;
     std::int64_t FSize = 0;
     std::int64_t FCapacity = 0;
     std::int64_t FPosition = 0;
-    std::uint64_t FChanges = 0;
+    bool FKeep = false;
 };
 
 // One bit per data byte. Its size may be below the data size: bits past the

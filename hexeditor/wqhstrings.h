@@ -14,6 +14,7 @@ inline constexpr const char* CannotUpdateUndo = "Cannot update undo storage";
 inline constexpr const char* Untitled = "Untitled";
 inline constexpr const char* NoUndo = "No undo";
 inline constexpr const char* BusyLoadingOrSaving = "The data cannot be changed while it is being loaded or saved";
+inline constexpr const char* BusyChanging = "The data cannot be changed while it is being changed";
 inline constexpr const char* CharTooLarge = "Character code %d cannot be stored as one byte";
 inline constexpr const char* NotRegularFile = "Not a regular file";
 inline constexpr const char* InvalidTranslationKind = "Invalid translation kind %d";

@@ -237,17 +237,6 @@ int TWQHUndoStorage::EndUpdate()
     return d->updateCount;
 }
 
-void TWQHUndoStorage::BeginEdit()
-{
-    ++d->editing;
-}
-
-void TWQHUndoStorage::EndEdit()
-{
-    if (d->editing > 0)
-        --d->editing;
-}
-
 void TWQHUndoStorage::Reset(bool AResetRedo)
 {
     d->reset(AResetRedo);
@@ -297,11 +286,9 @@ std::int64_t TWQHUndoStorage::Size() const
     return d->live();
 }
 
-TWQHUndoStorage::TSnapshot TWQHUndoStorage::Snapshot()
+TWQHUndoStorage::TSnapshot TWQHUndoStorage::Snapshot() const
 {
     TSnapshot s;
-    s.Step = d->watch(-1);
-    d->following = s.Step;
     s.Size = d->live();
     s.Count = d->count;
     s.Description = d->description;
@@ -309,17 +296,14 @@ TWQHUndoStorage::TSnapshot TWQHUndoStorage::Snapshot()
     s.AbsEnd = d->base + std::int64_t(d->buf.size());
     s.Bookmarks = d->ed.Bookmarks();
     s.Modified = d->ed.ModifiedFlag();
+    s.Generation = d->generation;
+    if (d->redo)
+        s.Redo = std::make_shared<const Impl::TRedoState>(Impl::TRedoState{d->redo, d->lastUndo, d->lastUndoDesc});
     return s;
-}
-
-void TWQHUndoStorage::StopFollowing()
-{
-    d->following.reset();
 }
 
 void TWQHUndoStorage::RestoreSnapshot(const TSnapshot& S)
 {
-    d->following.reset();
     const std::int64_t bufEnd = d->base + std::int64_t(d->buf.size());
     // Records newer than the snapshot go; records dropped since it come back
     // while their bytes are still in the buffer. Nothing comes back after a reset.
@@ -340,32 +324,15 @@ void TWQHUndoStorage::RestoreSnapshot(const TSnapshot& S)
             d->description.clear();
         }
     }
+    if (S.Generation == d->generation && S.Redo && !d->redo) {
+        const auto& r = *static_cast<const Impl::TRedoState*>(S.Redo.get());
+        d->redo = r.Redo;
+        d->lastUndo = r.LastUndo;
+        d->lastUndoDesc = r.LastUndoDesc;
+    }
     if (d->ed.Bookmarks() != S.Bookmarks) {
         d->ed.SetBookmarksRaw(S.Bookmarks);
         d->ed.BookmarkChanged();
     }
     d->ed.SetModifiedFlag(S.Modified);
-}
-
-void TWQHUndoStorage::DropStep(const TSnapshot& S)
-{
-    d->following.reset();
-    TRecord r;
-    const std::int64_t s = d->find(S.Step, r);
-    if (s < 0)
-        return;
-    if (s + r.Len < std::int64_t(d->buf.size())) {
-        d->eraseRecord(s, r.Len);
-        return;
-    }
-    d->cutTail(s);
-    if (d->count > 0)
-        --d->count;
-    TRecord newest;
-    if (d->parseNewest(newest)) {
-        d->description = DescriptionOf(newest);
-    } else if (d->live() <= 0) {
-        d->count = 0;
-        d->description.clear();
-    }
 }

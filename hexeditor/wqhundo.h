@@ -119,6 +119,15 @@ public:
     virtual void Repaint() = 0;
     virtual void Changed() = 0;
     virtual void BookmarkChanged() = 0;
+
+    // ---- the restore as one change of the data ----
+    // Whether a change of the data runs (undo and redo are refused then).
+    virtual bool Changing() const { return false; }
+    // Around an undo or redo: Completed is false when the restore itself
+    // failed. A control holds its handlers' exceptions in between and passes
+    // the first on at a completed end.
+    virtual void BeginRestore() {}
+    virtual void EndRestore(bool Completed) { (void)Completed; }
 };
 
 // The control's adapter; the control's constructor keeps it in FUndoLink.
@@ -136,11 +145,6 @@ public:
     bool Redo();
     int BeginUpdate();
     int EndUpdate();
-    // An edit primitive runs, from its step to its last notification: undo
-    // and redo are refused meanwhile, since they would act on a step whose
-    // edit is not made yet. Counted, as a handler may edit inside an edit.
-    void BeginEdit();
-    void EndEdit();
     void Reset(bool AResetRedo);
     // Drops every step; an open bracket stays open and the redo stays.
     void EmptySteps();
@@ -177,19 +181,12 @@ public:
         // Recording moves bookmarks and sets the modified flag; both come back too.
         TWQHBookmarks Bookmarks{};
         bool Modified = false;
-        // Where the next step recorded after the snapshot lies, so that it
-        // alone can be taken off again; -1 before it is recorded and once it
-        // has left the stream.
-        std::shared_ptr<std::int64_t> Step;
+        // A new step ends the redo; it comes back unless the store was reset.
+        std::uint64_t Generation = 0;
+        std::shared_ptr<const void> Redo;
     };
-    // The store follows the next step it records into the snapshot's Step,
-    // unless StopFollowing comes first.
-    TSnapshot Snapshot();
-    void StopFollowing();
+    TSnapshot Snapshot() const;
     void RestoreSnapshot(const TSnapshot& S);
-    // Takes the snapshot's Step off, wherever it lies now (steps recorded
-    // after it stay); nothing when it is gone already.
-    void DropStep(const TSnapshot& S);
 
 private:
     struct Impl;

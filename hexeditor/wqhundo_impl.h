@@ -148,11 +148,8 @@ struct TWQHUndoStorage::Impl {
     // An undo or redo is putting data and state back; one asked for meanwhile
     // is refused, since it would act on the record still being restored.
     bool restoring = false;
-    int editing = 0;  // edit primitives running
-    // The records followed by running operations, and the one that gets the
-    // next record recorded.
+    // The records followed by running restores.
     std::vector<std::weak_ptr<std::int64_t>> watches;
-    std::weak_ptr<std::int64_t> following;
 
     struct TRedo {
         TWQHUndoFlags Flags = 0;
@@ -179,6 +176,12 @@ struct TWQHUndoStorage::Impl {
     std::shared_ptr<TRedo> redo;
     TKeptPtr lastUndo;  // the record the last undo took off
     QString lastUndoDesc;
+    // The redo as a snapshot keeps it.
+    struct TRedoState {
+        std::shared_ptr<TRedo> Redo;
+        TKeptPtr LastUndo;
+        QString LastUndoDesc;
+    };
 
     std::int64_t live() const { return std::int64_t(buf.size()) - start; }
 
@@ -208,6 +211,27 @@ struct TWQHUndoStorage::Impl {
     bool parseAt(std::int64_t s, std::int64_t len, TRecord& r) const;
     bool parseNewest(TRecord& r) const;
     void addSelection(int aStart, int aCount);
+    // Runs an undo or redo as one change of the data: refused (false) while
+    // another change runs; handlers' exceptions pass on once it is complete.
+    template <class F>
+    bool restore(F&& f)
+    {
+        if (restoring || ed.Changing())
+            return false;
+        restoring = true;
+        ed.BeginRestore();
+        bool done = false;
+        try {
+            done = f();
+        } catch (...) {
+            restoring = false;
+            ed.EndRestore(false);
+            throw;
+        }
+        restoring = false;
+        ed.EndRestore(true);
+        return done;
+    }
     // ---- undo (wqhundo_undo.cpp) ----
     bool undo();
     // forRedo false: no redo block is made (a step a combined undo restores

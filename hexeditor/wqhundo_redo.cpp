@@ -43,10 +43,7 @@ bool TWQHUndoStorage::CanRedo() const
 
 bool TWQHUndoStorage::Redo()
 {
-    if (d->restoring || d->editing > 0)
-        return false;
-    const QScopedValueRollback<bool> running(d->restoring, true);
-    return d->redoStep();
+    return d->restore([this] { return d->redoStep(); });
 }
 
 void TWQHUndoStorage::ResetRedo()

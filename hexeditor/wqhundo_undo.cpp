@@ -9,10 +9,7 @@ using namespace wqhundo;
 
 bool TWQHUndoStorage::Undo()
 {
-    if (d->restoring || d->editing > 0)
-        return false;
-    const QScopedValueRollback<bool> running(d->restoring, true);
-    return d->undo();
+    return d->restore([this] { return d->undo(); });
 }
 
 // Whether the record can be applied to the data as it is now.

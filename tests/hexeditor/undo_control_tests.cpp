@@ -254,7 +254,7 @@ TEST(UndoControl, AFailedUndoLeavesItsStepToBeUndoneAgain)
 // A host that edits from OnChange while an undo restores its state records
 // a step on top of the one being undone: the undone step must still go, and
 // never be undone a second time.
-TEST(UndoControl, AStepAHandlerRecordsDuringAnUndoLeavesTheUndoneStepGone)
+TEST(UndoControl, AnEditAHandlerAsksForDuringAnUndoIsRefusedAndTheRefusalPassesOnAfterIt)
 {
     Editor ed;
     Load(ed, Bytes{1, 2, 3, 4});
@@ -269,15 +269,19 @@ TEST(UndoControl, AStepAHandlerRecordsDuringAnUndoLeavesTheUndoneStepGone)
         const std::uint8_t tail = 0xEE;
         ed.InsertBuffer(&tail, 1, ed.DataSize(), QStringLiteral("Handler"), false);
     });
-    EXPECT_TRUE(ed.Undo());
+    try {
+        ed.Undo();
+        ADD_FAILURE() << "the handler's refusal did not pass on";
+    } catch (const EWQHexEditor& e) {
+        EXPECT_EQ(e.Message(), QString::fromLatin1(wqhstr::BusyChanging));
+    }
     ed.SetOnChange({});
-    ASSERT_EQ(DataOf(ed), (Bytes{1, 2, 3, 4, 0xEE}));
-    EXPECT_FALSE(ed.CanRedo()) << "the handler's step ended the redo";
-    // What is left to undo is the handler's step alone.
-    EXPECT_EQ(ed.UndoDescription(), "Handler");
-    EXPECT_TRUE(ed.Undo());
-    EXPECT_EQ(DataOf(ed), (Bytes{1, 2, 3, 4})) << "the insert was undone once, not twice";
-    EXPECT_FALSE(ed.CanUndo());
+    ASSERT_EQ(DataOf(ed), (Bytes{1, 2, 3, 4}));
+    EXPECT_FALSE(ed.CanUndo()) << "the insert was taken off";
+    ASSERT_TRUE(ed.CanRedo());
+    EXPECT_TRUE(ed.Redo());
+    EXPECT_EQ(DataOf(ed), (Bytes{0xA0, 0xA1, 1, 2, 3, 4}));
+    EXPECT_EQ(ed.UndoDescription(), "Insert");
 }
 
 TEST(UndoControl, RedoOfAStepThatNoLongerFitsChangesNothingButItself)

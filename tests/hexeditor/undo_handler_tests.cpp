@@ -131,6 +131,8 @@ struct TSetup {
             b[i] = std::uint8_t(i * 7);
         Load(ed, b);
         ed.Seek(4095, 0);
+        ed.SetBookmark(1, TWQHBookmark{4090, false});
+        ed.SetBookmark(2, TWQHBookmark{100, true});
         original = DataOf(ed);
         const std::uint8_t v = 0x42;
         ed.Replace(&v, 0, 1, 1, QStringLiteral("older"), false);
@@ -259,6 +261,100 @@ TEST(UndoHandlers, ARedoPutsTheDataBackWhateverAHandlerDoesMeanwhile)
             }
         }
     }
+}
+
+// ---- a handler that raises while a step is restored ---------------------------------
+
+struct TRestored {
+    Bytes data;
+    TWQHBookmarks bookmarks;
+    std::vector<bool> marks;
+    int count = 0;
+    bool canRedo = false;
+    QString description;
+    bool operator==(const TRestored&) const = default;
+};
+
+TRestored RestoredOf(Editor& ed)
+{
+    TRestored r{DataOf(ed), ed.Bookmarks(), {}, ed.UndoStorage().Count(), ed.CanRedo(), ed.UndoDescription()};
+    for (int i = 0; i < ed.DataSize(); ++i)
+        r.marks.push_back(ed.HasChanged(i));
+    return r;
+}
+
+struct THandlerError {};
+
+enum class THook { Change, TopLeft, Bookmark };
+
+// The first notification of the hook raises; true once it did.
+void RaiseOnce(Editor& ed, THook hook, bool& raised)
+{
+    auto h = [&raised](QObject*) {
+        if (raised)
+            return;
+        raised = true;
+        throw THandlerError();
+    };
+    switch (hook) {
+    case THook::Change: ed.SetOnChange(h); break;
+    case THook::TopLeft: ed.SetOnTopLeftChanged(h); break;
+    case THook::Bookmark: ed.SetOnBookmarkChanged(h); break;
+    }
+}
+
+// Runs op; true when the handler's exception came out of it.
+bool PassesOn(const std::function<bool()>& op)
+{
+    try {
+        EXPECT_TRUE(op());
+    } catch (const THandlerError&) {
+        return true;
+    }
+    return false;
+}
+
+// The restore completes as without the handler (data, marks, bookmarks,
+// the step moved across between undo and redo), and the handler's exception
+// passes on after it; the next undo then takes the step below, once.
+TEST(UndoHandlers, AHandlerThatRaisesDuringARestoreLetsItCompleteAndPassesOnAfter)
+{
+    int raisedUndo = 0, raisedRedo = 0, redoable = 0;
+    for (const TKind& k : Kinds()) {
+        redoable += k.Redoable;
+        for (const THook hook : {THook::Change, THook::TopLeft, THook::Bookmark}) {
+            SCOPED_TRACE(std::string(k.Name) + ", hook " + std::to_string(int(hook)));
+            TSetup plain(k), s(k);
+            ASSERT_TRUE(plain.ed.Undo());
+            bool raised = false;
+            RaiseOnce(s.ed, hook, raised);
+            const bool passed = PassesOn([&] { return s.ed.Undo(); });
+            EXPECT_EQ(passed, raised);
+            raisedUndo += raised;
+            EXPECT_TRUE(RestoredOf(s.ed) == RestoredOf(plain.ed)) << "undo";
+            if (k.Redoable) {
+                ASSERT_TRUE(plain.ed.Redo());
+                raised = false;
+                const bool redoPassed = PassesOn([&] { return s.ed.Redo(); });
+                EXPECT_EQ(redoPassed, raised);
+                raisedRedo += raised;
+                EXPECT_TRUE(RestoredOf(s.ed) == RestoredOf(plain.ed)) << "redo";
+            }
+            s.Uninstall();
+            s.ed.SetOnBookmarkChanged({});
+            if (k.Redoable) {
+                ASSERT_TRUE(s.ed.Undo());
+                EXPECT_TRUE(DataOf(s.ed) == s.before);
+            }
+            EXPECT_EQ(s.ed.UndoDescription(), "older");
+            ASSERT_TRUE(s.ed.Undo());
+            EXPECT_TRUE(DataOf(s.ed) == s.original);
+            EXPECT_FALSE(s.ed.CanUndo());
+        }
+    }
+    // Every kind notifies OnChange at least, both ways.
+    EXPECT_GE(raisedUndo, int(Kinds().size()));
+    EXPECT_GE(raisedRedo, redoable);
 }
 
 // ---- while an edit runs ------------------------------------------------------------
