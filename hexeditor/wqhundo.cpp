@@ -289,7 +289,6 @@ std::int64_t TWQHUndoStorage::Size() const
 TWQHUndoStorage::TSnapshot TWQHUndoStorage::Snapshot() const
 {
     TSnapshot s;
-    s.Size = d->live();
     s.Count = d->count;
     s.Description = d->description;
     s.AbsStart = d->base + d->start;

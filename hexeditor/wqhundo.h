@@ -172,7 +172,6 @@ public:
     // Taken before an edit records its step; restoring it after a failed edit
     // leaves no step behind.
     struct TSnapshot {
-        std::int64_t Size = 0;
         int Count = 0;
         QString Description;
         // Where the live records began and ended, counted over the store's life.

@@ -1095,6 +1095,17 @@ TEST_F(UndoStore, RestoringASnapshotLeavesNoStepBehind)
     EXPECT_FALSE(ed.modified);
     ASSERT_TRUE(st.Undo());
     EXPECT_EQ(ed.data[0], 0x00);
+
+    // The step a failed edit recorded ended the redo; the redo comes back.
+    const auto snap3 = st.Snapshot();
+    Type(3, 0xA3);
+    EXPECT_FALSE(st.CanRedo());
+    st.RestoreSnapshot(snap3);
+    ASSERT_TRUE(st.CanRedo());
+    ed.data[3] = 0x33;  // what the failed edit wrote is gone again
+    ASSERT_TRUE(st.Redo());
+    EXPECT_EQ(ed.data[0], 0xA0);
+    EXPECT_EQ(st.Description(), "typed");
 }
 
 TEST_F(UndoStore, SnapshotBringsBackTheStepsTheLimitDropped)
@@ -1125,12 +1136,15 @@ TEST_F(UndoStore, SnapshotBringsBackTheStepsTheLimitDropped)
 TEST_F(UndoStore, SnapshotNeverBringsBackAResetStore)
 {
     Type(0, 0xA0);
+    Type(1, 0xA1);
+    ASSERT_TRUE(st.Undo());
     const auto snap = st.Snapshot();
     st.Reset(true);
     st.RestoreSnapshot(snap);
     EXPECT_EQ(st.Count(), 0);
     EXPECT_EQ(st.Size(), 0);
     EXPECT_FALSE(st.CanUndo());
+    EXPECT_FALSE(st.CanRedo());
 }
 
 // ---- count --------------------------------------------------------------------------------
