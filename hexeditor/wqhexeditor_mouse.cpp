@@ -54,7 +54,12 @@ void TCustomWQHexEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X
     // A point that corrects to no cell (past the last row) is pressed like
     // any other point on no cell: the caret stays and nothing is dragged.
     const bool noCell = Button == mbLeft && (cell.X == -1 || cell.Y == -1);
-    const bool gridSees = !overSel && !noCell && !MouseOverFixed(rawX, rawY);
+    // The corrected point decides, so the separator's right part is the first
+    // digit; one whose column is scrolled away has no point of its own, and
+    // its cell decides.
+    const bool overFixed =
+        Button == mbLeft && MouseCoord(X, Y) != cell ? cell.X < 2 || cell.Y < 2 : MouseOverFixed(X, Y);
+    const bool gridSees = !overSel && !noCell && !overFixed;
     if (!gridSees) {
         if (CanFocus() || parentWidget() == nullptr)
             setFocus(Qt::MouseFocusReason);

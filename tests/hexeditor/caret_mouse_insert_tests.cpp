@@ -75,6 +75,63 @@ TEST_F(CaretMouse, InsertModeCorrectsTheFixedColumnsToo)
     EXPECT_EQ(ed.MouseCoord(x, y), GridCoord(2, 3)) << "the corrected point lies in that cell";
 }
 
+// In insert mode a press on the separator's right part is one on the row's
+// first digit: the caret moves, the change is notified and a drag selects
+// from there. Its left part, and its right part in overwrite mode, take no
+// press.
+TEST_F(CaretMouse, InsertModePressOnTheSeparatorsRightPartActsOnTheFirstDigit)
+{
+    Show(100);
+    ed.SetInsertMode(true);
+    const auto sepPoint = [&](int row, int offset) {
+        const TRect sep = ed.CellRect(1, row);
+        return QPoint(sep.Left + ed.CharWidth() / 2 + offset, (sep.Top + sep.Bottom) / 2);
+    };
+    int changes = 0;
+    ed.SetOnSelectionChanged([&](QObject*) { ++changes; });
+    ed.SetSelStart(40);
+    ed.NewSelection(40, 45);
+    Pump();
+    changes = 0;
+
+    LeftDown();
+    QtPress(sepPoint(3, 1));
+    EXPECT_EQ(GridCoord(ed.Col(), ed.Row()), GridCoord(2, 3));
+    EXPECT_EQ(ed.SelPosition(), -1);
+    EXPECT_EQ(ed.GridState(), gsSelecting);
+    EXPECT_TRUE(ed.IsSelecting());
+    LeftUp();
+    QtRelease(sepPoint(3, 1));
+    Pump();
+    EXPECT_EQ(CaretPos(ed), 16);
+    EXPECT_EQ(ed.GridState(), gsNormal);
+    EXPECT_EQ(changes, 1);
+
+    // Press, drag onto the data before byte 36, release.
+    LeftDown();
+    QtPress(sepPoint(4, 1));
+    EXPECT_EQ(CaretPos(ed), 32);
+    QtDrag(Hex(36, 0.1));
+    LeftUp();
+    QtRelease(Hex(36, 0.1));
+    EXPECT_EQ(ed.RawSelStart(), 32);
+    EXPECT_EQ(ed.RawSelEnd(), 35);
+    EXPECT_EQ(CaretPos(ed), 36);
+
+    for (const bool insert : {true, false}) {
+        ed.SetInsertMode(insert);
+        const QPoint p = sepPoint(5, insert ? -1 : 1);
+        LeftDown();
+        QtPress(p);
+        EXPECT_EQ(ed.GridState(), gsNormal) << "insert mode " << insert;
+        LeftUp();
+        QtRelease(p);
+        EXPECT_EQ(CaretPos(ed), 36) << "insert mode " << insert;
+        EXPECT_EQ(ed.RawSelStart(), 32) << "insert mode " << insert;
+        EXPECT_EQ(ed.RawSelEnd(), 35) << "insert mode " << insert;
+    }
+}
+
 TEST_F(CaretMouse, InsertModePressesPutTheCaretAfterTheByte)
 {
     Show(100);
