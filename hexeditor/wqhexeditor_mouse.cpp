@@ -138,11 +138,15 @@ void TCustomWQHexEditor::WMTimer()
     int y = mouseY;
     TGridCoord c = CheckMouseCoord(x, y);
     // Held beyond the view further out than the cells reach, the pointer
-    // stands for the last column or row, so the drag goes on to the end.
-    if (c.X == -1 && mouseX >= ClientWidth())
-        c.X = ColCount() - 1;
-    if (c.Y == -1 && mouseY >= ClientHeight())
-        c.Y = RowCount() - 1;
+    // stands for the last column or row, so the drag goes on to the end;
+    // also where insert mode would wrap it past the last row.
+    if ((c.X == -1 || c.Y == -1) && (mouseX >= ClientWidth() || mouseY >= ClientHeight())) {
+        c = MouseCoord(mouseX, mouseY);
+        if (c.X == -1 && mouseX >= ClientWidth())
+            c.X = ColCount() - 1;
+        if (c.Y == -1 && mouseY >= ClientHeight())
+            c.Y = RowCount() - 1;
+    }
     if (c.X == -1 || c.Y == -1)
         return;
     TGridDrawInfo di;

@@ -273,4 +273,59 @@ TEST_F(CaretMouse, InsertModeCorrectsPointsBesideTheView)
     EXPECT_EQ(ed.CheckMouseCoord(x, y), GridCoord(col, 3));
 }
 
+// Held right of the view in insert mode, the drag goes on to the last column
+// as in overwrite mode: a point beside the view counts as its row's last cell,
+// also where the correction would wrap it past the last row. The caret stops
+// at the row's last caret place, the view moves on one column per tick.
+TEST_F(CaretMouse, InsertModeDragHeldRightGoesOnToTheLastColumn)
+{
+    ProgramLook();
+    Show(4095, 300, 200);  // the last row: bytes 4080..4094 and the append position
+    ed.SetInsertMode(true);
+    const int lastRow = ed.RowCount() - 1;
+    ASSERT_EQ(lastRow, 257);
+    ASSERT_GT(ed.MaxLeftCol(), 20) << "the hex field is wider than the view";
+    struct Hold {
+        int Row;
+        int Beyond;    // pixels right of the view
+        int LastCol;   // the row's last caret place in the hex field
+        int SelEnd;
+    };
+    // 150 px out the pointer starts on the right half of the last digit,
+    // which wraps past the last row; 350 px out it is right of every column.
+    for (const Hold& h : {Hold{lastRow, 20, 32, 4094}, Hold{lastRow, 150, 32, 4094}, Hold{lastRow, 350, 32, 4094},
+                          Hold{lastRow - 1, 20, 33, 4078}, Hold{lastRow - 1, 350, 33, 4078}}) {
+        ed.ResetSelection(true);
+        ed.SetLeftCol(2);
+        ed.SetTopRow(ed.MaxTopRow());
+        const int first = (h.Row - 2) * 16;
+        const QPoint held(ed.ClientWidth() + h.Beyond, CellPoint(ed, 2, h.Row).y());
+        LeftDown();
+        QtPress(CellPoint(ed, 2, h.Row, 0.1));
+        ASSERT_EQ(CaretPos(ed), first);
+        if (h.Row == lastRow && h.Beyond == 150) {
+            int x = held.x(), y = held.y();
+            ASSERT_EQ(ed.CheckMouseCoord(x, y), GridCoord(-1, -1));
+        }
+        QtDrag(held);
+        std::vector<int> lefts{ed.LeftCol()};
+        ed.SetOnTopLeftChanged([&](QObject*) {
+            if (ed.LeftCol() != lefts.back())
+                lefts.push_back(ed.LeftCol());
+        });
+        const bool reached = QTest::qWaitFor([&] { return ed.LeftCol() == ed.MaxLeftCol(); }, 30000);
+        ed.SetOnTopLeftChanged({});
+        LeftUp();
+        QtRelease(held);
+        ASSERT_TRUE(reached) << "row " << h.Row << ", " << h.Beyond << " px right: left column " << ed.LeftCol()
+                             << " of " << ed.MaxLeftCol();
+        for (std::size_t i = 1; i < lefts.size(); ++i)
+            ASSERT_EQ(lefts[i], lefts[i - 1] + 1) << "change " << i << " of the left column";
+        EXPECT_EQ(GridCoord(ed.Col(), ed.Row()), GridCoord(h.LastCol, h.Row)) << h.Beyond << " px right";
+        EXPECT_EQ(ed.GridState(), gsNormal);
+        EXPECT_EQ(ed.RawSelStart(), first);
+        EXPECT_EQ(ed.RawSelEnd(), h.SelEnd) << "the bytes before the caret";
+    }
+}
+
 } // namespace
