@@ -132,6 +132,25 @@ TEST_F(CaretMouse, InsertModePressOnTheSeparatorsRightPartActsOnTheFirstDigit)
     }
 }
 
+// The first digit that a row end wraps to may be scrolled away to the left:
+// the corrected point names no cell, and the press still takes that digit.
+TEST_F(CaretMouse, InsertModePressWrappingToAFirstDigitScrolledAwayTakesIt)
+{
+    Show(4096, 300, 200);
+    ed.SetInsertMode(true);
+    ed.SetLeftCol(20);
+    const QPoint p = CellPoint(ed, 33, 3, 0.95);
+    int x = p.x(), y = p.y();
+    ASSERT_EQ(ed.CheckMouseCoord(x, y), GridCoord(2, 4));
+    ASSERT_EQ(x, -1);
+    LeftDown();
+    QtPress(p);
+    EXPECT_EQ(CaretPos(ed), 32);
+    EXPECT_EQ(ed.GridState(), gsSelecting);
+    LeftUp();
+    QtRelease(p);
+}
+
 TEST_F(CaretMouse, InsertModePressesPutTheCaretAfterTheByte)
 {
     Show(100);
