@@ -54,7 +54,12 @@ void TCustomWQHexEditor::MouseDown(TMouseButton Button, TShiftState Shift, int X
     // A point that corrects to no cell (past the last row) is pressed like
     // any other point on no cell: the caret stays and nothing is dragged.
     const bool noCell = Button == mbLeft && (cell.X == -1 || cell.Y == -1);
-    const bool gridSees = !overSel && !noCell && !MouseOverFixed(rawX, rawY);
+    // The corrected point decides, so the separator's right part is the first
+    // digit; one whose column is scrolled away has no point of its own, and
+    // its cell decides.
+    const bool overFixed =
+        Button == mbLeft && MouseCoord(X, Y) != cell ? cell.X < 2 || cell.Y < 2 : MouseOverFixed(X, Y);
+    const bool gridSees = !overSel && !noCell && !overFixed;
     if (!gridSees) {
         if (CanFocus() || parentWidget() == nullptr)
             setFocus(Qt::MouseFocusReason);
@@ -133,11 +138,15 @@ void TCustomWQHexEditor::WMTimer()
     int y = mouseY;
     TGridCoord c = CheckMouseCoord(x, y);
     // Held beyond the view further out than the cells reach, the pointer
-    // stands for the last column or row, so the drag goes on to the end.
-    if (c.X == -1 && mouseX >= ClientWidth())
-        c.X = ColCount() - 1;
-    if (c.Y == -1 && mouseY >= ClientHeight())
-        c.Y = RowCount() - 1;
+    // stands for the last column or row, so the drag goes on to the end;
+    // also where insert mode would wrap it past the last row.
+    if ((c.X == -1 || c.Y == -1) && (mouseX >= ClientWidth() || mouseY >= ClientHeight())) {
+        c = MouseCoord(mouseX, mouseY);
+        if (c.X == -1 && mouseX >= ClientWidth())
+            c.X = ColCount() - 1;
+        if (c.Y == -1 && mouseY >= ClientHeight())
+            c.Y = RowCount() - 1;
+    }
     if (c.X == -1 || c.Y == -1)
         return;
     TGridDrawInfo di;

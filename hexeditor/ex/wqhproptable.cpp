@@ -55,6 +55,7 @@ void WQHAddCoreProps(TWQHPropTable& Table, TCustomWQHexEditor& E)
 
     b.Bool("UnicodeChars", &Editor::UnicodeChars, &Editor::SetUnicodeCharacters);
     Table.back().OnAfter = {QStringLiteral("BytesPerRow"), QStringLiteral("BytesPerColumn")};
+    Table.back().Ready = [e] { return e->BytesPerRow() % 2 == 0 && e->BytesPerColumn() % 2 == 0; };
     b.Bool("UnicodeBigEndian", &Editor::UnicodeBigEndian, &Editor::SetUnicodeBigEndian);
     b.Bool("AutoBytesPerRow", &Editor::AutoBytesPerRow, &Editor::SetAutoBytesPerRow);
     b.Int("BytesPerRow", &Editor::BytesPerRow, &Editor::SetBytesPerRow);

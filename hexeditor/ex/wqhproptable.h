@@ -9,8 +9,9 @@ class TCustomWQHexEditor;
 //   UnicodeChars, UnicodeBigEndian, AutoBytesPerRow (the switches that gate
 //   other values come first, so a text read back in order restores them:
 //   unicode mode off before an odd BytesPerRow or a translation, automatic
-//   rows off before a BytesPerRow; unicode mode goes on only after the
-//   text's BytesPerRow and BytesPerColumn, which must then be even),
+//   rows off before a BytesPerRow; unicode mode going on while a width is
+//   odd waits for the next BytesPerRow or BytesPerColumn line that makes
+//   both even),
 //   BytesPerRow, BytesPerColumn, Translation, OffsetFormat, CaretKind,
 //   Colors.* (Background, ChangedBackground, ChangedText, CursorFrame, Offset,
 //   OddColumn, EvenColumn, CurrentOffsetBackground, OffsetBackground,

@@ -215,12 +215,20 @@ QString WQHPropertiesToText(const TWQHPropTable& Table, const TWQHIsPublicFn& Is
 
 void WQHApplyPropertiesText(const QString& Text, const TWQHPropTable& Table, const TWQHIsPublicFn& IsPublic)
 {
-    struct Line {
-        QString name;
-        QString value;
+    struct Waiting {
         const TWQHPropDef* def;
+        QString value;
     };
-    std::vector<Line> run;
+    std::vector<Waiting> waiting;
+    const auto turnsOn = [](const TWQHPropDef& def, const QString& value) {
+        if (def.Kind == TWQHPropKind::String)
+            return false;
+        try {
+            return ToOrdinal(def, value) != 0;
+        } catch (const platform::EConvertError&) {
+            return false;  // set where it stands, and fails there
+        }
+    };
     QString lines = Text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
@@ -228,42 +236,35 @@ void WQHApplyPropertiesText(const QString& Text, const TWQHPropTable& Table, con
         if (eq < 0)
             continue;
         const QString name = line.left(eq);
+        if (!IsPublic(name))
+            continue;
         const TWQHPropDef* def = nullptr;
         for (const TWQHPropDef& d : Table)
             if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
                 def = &d;
                 break;
             }
-        run.push_back({name, line.mid(eq + 1), def});
-    }
-    // A switch going on waits behind the last line it gates; a value that
-    // does not read stays where it is and fails there.
-    std::vector<const Line*> order;
-    std::vector<std::pair<std::size_t, const Line*>> waiting;
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        const TWQHPropDef* def = run[i].def;
-        std::size_t last = i;
-        if (def && !def->OnAfter.isEmpty() && def->Kind != TWQHPropKind::String) {
-            bool on = false;
-            try {
-                on = ToOrdinal(*def, run[i].value) != 0;
-            } catch (const platform::EConvertError&) {
-            }
-            for (std::size_t j = i + 1; on && j < run.size(); ++j)
-                if (run[j].def && IndexOfName(def->OnAfter, run[j].def->Name) >= 0)
-                    last = j;
+        if (!def)
+            continue;
+        const QString value = line.mid(eq + 1);
+        std::erase_if(waiting, [def](const Waiting& w) { return w.def == def; });
+        if (def->Ready && turnsOn(*def, value) && !def->Ready()) {
+            waiting.push_back({def, value});
+            continue;
         }
-        if (last > i)
-            waiting.emplace_back(last, &run[i]);
-        else
-            order.push_back(&run[i]);
-        for (const auto& [after, line] : waiting)
-            if (after == i)
-                order.push_back(line);
+        WQHSetPropValue(*def, value);
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (IndexOfName(it->def->OnAfter, def->Name) >= 0 && it->def->Ready()) {
+                const Waiting w = std::move(*it);
+                it = waiting.erase(it);
+                WQHSetPropValue(*w.def, w.value);
+            } else {
+                ++it;
+            }
+        }
     }
-    for (const Line* line : order)
-        if (IsPublic(line->name) && line->def)
-            WQHSetPropValue(*line->def, line->value);
+    for (const Waiting& w : waiting)
+        WQHSetPropValue(*w.def, w.value);
 }
 
 const QStringList& WQHListedPropertyNames()

@@ -38,10 +38,14 @@ struct TWQHPropDef {
     std::function<void(std::int64_t)> SetOrd;
     std::function<QString()> GetStr;
     std::function<void(const QString&)> SetStr;
-    // A switch that gates the values of these properties: read from a text,
-    // it goes off where it stands but on only after the lines of those that
-    // follow it, so that the text reads into a control of any widths.
+    // A switch that the control cannot always take when it goes on (unicode
+    // mode while a width is odd). Read from a text, a line turning it on while
+    // Ready answers false waits, and is set right after the next line of
+    // OnAfter after which Ready answers true; a later line of the switch
+    // drops it. One still waiting at the end is set there and fails as it
+    // would alone.
     QStringList OnAfter;
+    std::function<bool()> Ready;
 };
 
 using TWQHPropTable = std::vector<TWQHPropDef>;
@@ -65,9 +69,9 @@ QString WQHUnquotePropString(const QString& Text);
 QString WQHPropertiesToText(const TWQHPropTable& Table, const TWQHIsPublicFn& IsPublic);
 // Splits Text at CR LF, CR or LF and sets each line "name=value" whose name
 // (before the first "=") IsPublic accepts, in text order (a switch going on
-// waits for the lines of its OnAfter). Lines without "=", with a name that is
-// not public or not in Table, are skipped. The first value that fails ends
-// the run with its exception; the lines set before it stay set.
+// that the control cannot take yet waits, see Ready). Lines without "=", with
+// a name that is not public or not in Table, are skipped. The first value
+// that fails ends the run with its exception; the lines set before it stay set.
 void WQHApplyPropertiesText(const QString& Text, const TWQHPropTable& Table, const TWQHIsPublicFn& IsPublic);
 
 // The names that may take part in the text (68, without regard to case).

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QStringList>
+#include <ostream>
 
 namespace {
 
@@ -275,6 +276,94 @@ TEST(ExPropertyText, UnicodeTextReadsCompletelyIntoAControlWithAnOddRow)
                  EWQHexEditor);
     EXPECT_EQ(c.BytesPerRow(), 15);
     EXPECT_FALSE(c.UnicodeChars());
+}
+
+namespace {
+
+// What a run of property lines left: the error it ended with and the
+// properties that the lines below touch.
+struct Outcome {
+    QString Error;
+    bool Unicode = false;
+    int Row = 0;
+    int Column = 0;
+    TWQHTranslationKind Translation = tkAsIs;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    return os << "{'" << o.Error.toStdString() << "', unicode " << o.Unicode << ", " << o.Row << "/" << o.Column
+              << ", translation " << int(o.Translation) << "}";
+}
+
+// The lines on a control of Row/Column bytes, as one text or one call each
+// (the first call that fails ends the run, as a failing line ends a text).
+Outcome RunLines(int Row, int Column, const QStringList& Lines, bool OneCallEach)
+{
+    Ex e;
+    e.SetBytesPerRow(Row);
+    e.SetBytesPerColumn(Column);
+    Outcome o;
+    try {
+        if (OneCallEach)
+            for (const QString& line : Lines)
+                e.SetPropertiesAsString(line);
+        else
+            e.SetPropertiesAsString(Lines.join(QLatin1String("\r\n")));
+    } catch (const platform::Exception& x) {
+        o.Error = x.Message();
+    }
+    o.Unicode = e.UnicodeChars();
+    o.Row = e.BytesPerRow();
+    o.Column = e.BytesPerColumn();
+    o.Translation = e.Translation();
+    EXPECT_EQ(e.PaintUpdateCounter(), 0);
+    return o;
+}
+
+} // namespace
+
+// The lines apply in their order. A unicode line that odd widths cannot take
+// waits for the next width line after which they can; a later unicode line
+// drops it. So where the lines one call each go through, the text gives the
+// same result and the same error.
+TEST(ExPropertyText, UnicodeLineAppliesInTextOrderOrWaitsForEvenWidths)
+{
+    const QString badRow = QStringLiteral("Invalid bytes per line argument");
+    const QString inUnicode = QStringLiteral("Translations cannot be used in unicode mode");
+    const QString maybe = QStringLiteral("Invalid value 'maybe' for property UnicodeBigEndian");
+    struct Case {
+        QStringList Lines;
+        Outcome On16x4;
+        Outcome On15x3;
+    };
+    const Case cases[] = {
+        {{"UnicodeChars=True", "BytesPerRow=16", "UnicodeChars=False", "BytesPerRow=16"},
+         {{}, false, 16, 4, tkAsIs},
+         {{}, false, 16, 3, tkAsIs}},
+        {{"UnicodeChars=True", "UnicodeChars=False", "BytesPerRow=15"},
+         {{}, false, 15, 4, tkAsIs},
+         {{}, false, 15, 3, tkAsIs}},
+        {{"UnicodeChars=True", "Translation=tkDos8", "BytesPerRow=16", "BytesPerColumn=4"},
+         {inUnicode, true, 16, 4, tkAsIs},
+         {{}, true, 16, 4, tkAsIs}},
+        {{"UnicodeChars=True", "UnicodeBigEndian=maybe", "BytesPerRow=16"},
+         {maybe, true, 16, 4, tkAsIs},
+         {maybe, false, 15, 3, tkAsIs}},
+        // Set right after the first width line that makes both even, not the last.
+        {{"UnicodeChars=True", "BytesPerRow=16", "BytesPerColumn=4", "BytesPerRow=15"},
+         {badRow, true, 16, 4, tkAsIs},
+         {badRow, true, 16, 4, tkAsIs}},
+    };
+    for (const Case& c : cases) {
+        const QString text = c.Lines.join(QLatin1Char(' '));
+        EXPECT_EQ(RunLines(16, 4, c.Lines, false), c.On16x4) << text.toStdString();
+        EXPECT_EQ(RunLines(16, 4, c.Lines, true), c.On16x4) << text.toStdString();
+        EXPECT_EQ(RunLines(15, 3, c.Lines, false), c.On15x3) << text.toStdString();
+        // One call each, the unicode line meets the odd widths at once.
+        EXPECT_EQ(RunLines(15, 3, c.Lines, true), (Outcome{badRow, false, 15, 3, tkAsIs})) << text.toStdString();
+    }
 }
 
 TEST(ExPropertyText, EditorFontRoundTrip)
