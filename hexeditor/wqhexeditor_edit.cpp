@@ -208,6 +208,8 @@ void TCustomWQHexEditor::ReplaceSelection(const void* aBuffer, int aSize, const 
         return;
     }
     const WQHStore::TChange change(*this);
+    // Reading the range cuts the marks: a failed edit puts them back too.
+    const WQHStore::TEditState state = WQHStore::Begin(*this, 0);
     int start = 0, end = 0, col = 0, row = 0;
     InternalGetCurSel(start, end, col, row);
     const int size = GetDataSize();
@@ -227,7 +229,7 @@ void TCustomWQHexEditor::ReplaceSelection(const void* aBuffer, int aSize, const 
     const bool inChar = WQHStore::CaretInCharField(*this);
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(size) - selected + aSize);
-    WQHStore::Edit(*this, ufKindReplace, start, aSize, selected, UndoDesc, start,
+    WQHStore::Edit(*this, state, ufKindReplace, start, aSize, selected, UndoDesc,
                    WQHStore::TRegion(*this, start, selected), [&] {
                        InternalDelete(start, end, col, row);
                        InternalInsertBuffer(source.Data(), aSize, start);
@@ -245,6 +247,7 @@ void TCustomWQHexEditor::ReplaceSelection(const void* aBuffer, int aSize, const 
 void TCustomWQHexEditor::DeleteSelection(const QString& UndoDesc)
 {
     const WQHStore::TChange change(*this);
+    const WQHStore::TEditState state = WQHStore::Begin(*this, 0);
     int start = 0, end = 0, col = 0, row = 0;
     InternalGetCurSel(start, end, col, row);
     const int size = GetDataSize();
@@ -253,7 +256,7 @@ void TCustomWQHexEditor::DeleteSelection(const QString& UndoDesc)
         return;
     start = std::max(start, 0);
     end = std::clamp(end, start, size);
-    WQHStore::Remove(*this, start, end - start, col, row, UndoDesc, [&] { Changed(); });
+    WQHStore::Remove(*this, state, start, end - start, col, row, UndoDesc, [&] { Changed(); });
 }
 
 void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& UndoDesc)
@@ -283,7 +286,7 @@ void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& Undo
         if (p == 0)
             return;
         n = std::min(n, p);
-        WQHStore::Remove(*this, p - n, n, col, row, UndoDesc, [&] {
+        WQHStore::Remove(*this, WQHStore::Begin(*this, p - n), p - n, n, col, row, UndoDesc, [&] {
             if (c == p)
                 Seek(p - n, 0);
             else if (Col() + 1 <= GetLastCharCol())
@@ -299,7 +302,7 @@ void TCustomWQHexEditor::InternalErase(bool KeyWasBackspace, const QString& Undo
     int n = unit;
     while (c + n > size)
         --n;
-    WQHStore::Remove(*this, c, n, col, row, UndoDesc, [&] { Changed(); });
+    WQHStore::Remove(*this, WQHStore::Begin(*this, c), c, n, col, row, UndoDesc, [&] { Changed(); });
 }
 
 void TCustomWQHexEditor::ConvertRange(int aFrom, int aTo, TWQHTranslationKind aTransFrom,

@@ -184,7 +184,13 @@ struct WQHStore {
     static void Edit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int pos, int count, int replCount,
                      const QString& desc, int MarksFrom, Back&& back, Body&& body)
     {
-        const TEditState s = Begin(e, MarksFrom);
+        Edit(e, Begin(e, MarksFrom), kind, pos, count, replCount, desc, back, body);
+    }
+    // The same from a state taken earlier (before the edit read its range).
+    template <class Back, class Body>
+    static void Edit(TCustomWQHexEditor& e, const TEditState& s, TWQHUndoFlag kind, int pos, int count,
+                     int replCount, const QString& desc, Back&& back, Body&& body)
+    {
         try {
             e.CreateUndo(kind, pos, count, replCount, desc);
             body();
@@ -197,10 +203,10 @@ struct WQHStore {
     // Removes Count bytes at At (the caret cell Col, Row goes along), then
     // After, as one edit.
     template <class After>
-    static void Remove(TCustomWQHexEditor& e, int At, int Count, int Col, int Row, const QString& desc,
-                       After&& after)
+    static void Remove(TCustomWQHexEditor& e, const TEditState& s, int At, int Count, int Col, int Row,
+                       const QString& desc, After&& after)
     {
-        Edit(e, ufKindByteRemoved, At, Count, 0, desc, At, TRegion(e, At, Count), [&] {
+        Edit(e, s, ufKindByteRemoved, At, Count, 0, desc, TRegion(e, At, Count), [&] {
             e.CutChangedMarks(At);
             e.InternalDelete(At, At + Count, Col, Row);
             after();

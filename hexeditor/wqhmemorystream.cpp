@@ -52,7 +52,7 @@ void TWQHMemoryStream::Resize(std::int64_t NewSize, bool ZeroFill)
     if (NewSize > FCapacity) {
         // A block that is much too small is replaced rather than grown, so
         // that its old contents are not copied along for nothing.
-        if (FSize == 0 && FMemory) {
+        if (FSize == 0 && FMemory && !FKeep) {
             std::free(FMemory);
             FMemory = nullptr;
             FCapacity = 0;

@@ -137,14 +137,18 @@ TEST(StoreHandlers, AHandlerThatChangesTheDataAndRaisesLeavesTheDataAsBeforeTheE
                 Editor ed;
                 ed.resize(320, 160);
                 Load(ed, original);
-                // A step below, so that an undo the handler asks for has one to take.
+                // Steps below, so that an undo the handler asks for has one to
+                // take, and a changed mark past the edit that it would cut.
                 const std::uint8_t v = 0x42;
                 ed.Replace(&v, 0, 1, 1, QStringLiteral("older"), false);
                 Bytes before = original;
                 before[0] = v;
+                before[size_t(size - 2)] ^= 0xFF;
+                ed.IntChangeByte(original[size_t(size - 2)], before[size_t(size - 2)], size - 2, QStringLiteral("typed"));
+                ASSERT_TRUE(ed.HasChanged(size - 2));
                 ed.SetBookmark(3, TWQHBookmark{size - 1, false});
                 ed.SetBookmark(4, TWQHBookmark{size, true});
-                const TWQHBookmarks marks = ed.Bookmarks();
+                const TWQHBookmarks bookmarks = ed.Bookmarks();
                 bool refused = false;
                 Install(ed, edit.ViaBookmark, act, other, refused);
                 EXPECT_THROW(edit.Run(ed, at), THandlerError);
@@ -153,9 +157,11 @@ TEST(StoreHandlers, AHandlerThatChangesTheDataAndRaisesLeavesTheDataAsBeforeTheE
                 EXPECT_TRUE(refused) << "the handler's change was refused";
                 ASSERT_EQ(ed.DataSize(), int(before.size()));
                 EXPECT_TRUE(DataOf(ed) == before);
-                EXPECT_EQ(ed.UndoStorage().Count(), 1);
-                EXPECT_EQ(ed.UndoDescription(), "older");
-                EXPECT_TRUE(ed.Bookmarks() == marks);
+                EXPECT_EQ(ed.UndoStorage().Count(), 2);
+                EXPECT_EQ(ed.UndoDescription(), "typed");
+                EXPECT_TRUE(ed.Bookmarks() == bookmarks);
+                EXPECT_TRUE(ed.HasChanged(size - 2)) << "the mark the edit cut is back";
+                ASSERT_TRUE(ed.Undo());
                 ASSERT_TRUE(ed.Undo());
                 EXPECT_TRUE(DataOf(ed) == original);
                 EXPECT_FALSE(ed.CanUndo());

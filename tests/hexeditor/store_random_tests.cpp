@@ -205,7 +205,17 @@ struct TModel {
 
 // ---- the handlers -------------------------------------------------------------
 
-enum class TAct { Nothing, Raises, TriesChange, TriesChangeThenRaises, LetsRefusalOut, AsksUndo, AsksUndoThenRaises, Pumps };
+enum class TAct {
+    Nothing,
+    Raises,
+    TriesChange,
+    TriesChangeThenRaises,
+    LetsRefusalOut,
+    AsksUndo,
+    AsksUndoThenRaises,
+    Pumps,
+    MovesTheCaret
+};
 
 struct THandlers {
     Editor& ed;
@@ -277,7 +287,7 @@ struct THandlers {
         static const TAct acts[] = {TAct::Nothing,     TAct::Nothing,    TAct::Nothing,
                                     TAct::Raises,      TAct::TriesChange, TAct::TriesChangeThenRaises,
                                     TAct::LetsRefusalOut, TAct::AsksUndo, TAct::AsksUndoThenRaises,
-                                    TAct::Pumps};
+                                    TAct::Pumps,       TAct::MovesTheCaret};
         const TAct act = acts[Rnd(int(std::size(acts)))];
         switch (act) {
         case TAct::Nothing: break;
@@ -297,6 +307,16 @@ struct THandlers {
         case TAct::Pumps:
             // The posted selection notification comes in the middle of the change.
             QCoreApplication::sendPostedEvents(&ed, 0);
+            break;
+        case TAct::MovesTheCaret:
+            // Allowed while a change runs; it must not lead the change astray.
+            if (ed.DataSize() > 0) {
+                const int p = Rnd(ed.DataSize());
+                if (Rnd(2))
+                    ed.Seek(p, 0);
+                else
+                    ed.NewSelection(p, Rnd(ed.DataSize()));
+            }
             break;
         }
     }
@@ -398,6 +418,8 @@ struct TRun {
         const auto pos = [&] { return Rnd(size + 1); };
         const auto inside = [&] { return Rnd(size); };
         const auto small = [&] { return Rnd(8) + 1; };
+        // The last byte of a range from s: mostly short, now and then long.
+        const auto rangeEnd = [&](int s) { return std::min(size - 1, s + Rnd(Rnd(8) == 0 ? 2000 : 8)); };
         // The caret and the view somewhere else now and then.
         if (size > 0 && Rnd(3) == 0)
             ed.Seek(inside(), 0);
@@ -421,7 +443,7 @@ struct TRun {
         case 3: {
             if (size == 0)
                 return;
-            int s = inside(), e = std::min(size - 1, s + Rnd(Rnd(8) == 0 ? 2000 : 8));
+            const int s = inside(), e = rangeEnd(s);
             const Bytes b = RandomBytes(Rnd(9));
             const bool move = Rnd(2);
             ed.SetSelection(s, s, e);
@@ -453,7 +475,7 @@ struct TRun {
             if (size == 0)
                 return;
             const int s = inside();
-            const int e = Rnd(2) ? std::min(size - 1, s + Rnd(Rnd(8) == 0 ? 2000 : 8)) : -1;
+            const int e = Rnd(2) ? rangeEnd(s) : -1;
             if (e < 0)
                 ed.Seek(s, 0);
             else
@@ -596,9 +618,10 @@ struct TCase {
 
 TEST(StoreRandom, HandlersCannotChangeTheDataWhileAChangeRunsAndNoByteIsLost)
 {
-    const TCase cases[] = {{1, 0, 160},    {2, 1, 160},    {3, 17, 160},    {4, 64, 160},
-                           {5, 300, 160},  {6, 4096, 120}, {7, 33, 160},    {8, 1000, 140},
-                           {9, 0x133333, 24}};
+    const TCase cases[] = {{1, 0, 160},     {2, 1, 160},    {3, 17, 160},   {4, 64, 160},   {5, 300, 160},
+                           {6, 4096, 120},  {7, 33, 160},   {8, 1000, 140}, {10, 0, 200},   {11, 2, 200},
+                           {12, 5, 200},    {13, 100, 200}, {14, 2048, 160}, {15, 16, 200}, {16, 511, 160},
+                           {9, 0x133333, 24}, {17, 0x100001, 24}};
     int failed = 0, done = 0, calls = 0, attempts = 0, raises = 0, undos = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", " + std::to_string(c.Size) + " bytes");
