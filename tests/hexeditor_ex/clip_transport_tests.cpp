@@ -286,6 +286,11 @@ TEST(ClipTransport, ControlOwnsItsCopyAlreadyDuringTheChangeNotification)
     ExpectOwnedDuringTheChangeNotification([] { return QGuiApplication::clipboard()->text(); });
 }
 
+TEST(ClipTransport, ControlKeepsItsCopyWhenAChangeSlotThrows)
+{
+    ExpectOwnedAfterAThrowingChangeSlot([] { return QGuiApplication::clipboard()->text(); });
+}
+
 TEST(ClipTransport, FlushKeepsTheDataAfterTheObjectIsGone)
 {
     QClipboard* cb = QGuiApplication::clipboard();

@@ -130,6 +130,11 @@ TEST_F(X11Clipboard, ControlOwnsItsCopyAlreadyDuringTheChangeNotification)
     ExpectOwnedDuringTheChangeNotification(XclipText);
 }
 
+TEST_F(X11Clipboard, ControlKeepsItsCopyWhenAChangeSlotThrows)
+{
+    ExpectOwnedAfterAThrowingChangeSlot(XclipText);
+}
+
 TEST_F(X11Clipboard, XclipTextPastesAtTheCaretThroughCtrlV)
 {
     TWQHexEditorEx ed;
