@@ -83,6 +83,16 @@ bool HandleServerEvents(int Ms)
     return QTest::qWaitFor([&] { return m->Seen() >= mine; }, Ms);
 }
 
+bool Sync()
+{
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return false;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    std::free(reply);
+    return reply != nullptr;
+}
+
 std::uint32_t ClipboardOwner()
 {
     xcb_connection_t* c = Connection();

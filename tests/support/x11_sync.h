@@ -13,6 +13,10 @@ namespace x11test {
 // answer does not come within Ms, which only a stuck server would need.
 bool HandleServerEvents(int Ms = 30000);
 
+// Returns once the server has carried out every request this program sent
+// before the call (a round trip; no event is handled here). False when not on xcb.
+bool Sync();
+
 // The window that owns the CLIPBOARD selection now; 0 for none or not on xcb.
 std::uint32_t ClipboardOwner();
 
