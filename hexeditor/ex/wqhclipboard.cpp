@@ -57,7 +57,9 @@ public:
         try {
             cb->setMimeData(md);
         } catch (...) {
-            if (lastToken_ == token) {
+            // A change slot threw: the hand-over may have happened all the
+            // same, and then the copy is still ours to answer for and release.
+            if (lastToken_ == token && !Holds(cb, token)) {
                 lastObject_.reset();
                 lastToken_ = 0;
             }
@@ -82,8 +84,7 @@ public:
         QClipboard* cb = clipboard();
         if (!cb || !dataObject || lastToken_ == 0 || lastObject_.lock() != dataObject)
             return S_FALSE;
-        auto* ours = qobject_cast<const TWQHMimeData*>(cb->mimeData());
-        return ours && ours->Token() == lastToken_ ? S_OK : S_FALSE;
+        return Holds(cb, lastToken_) ? S_OK : S_FALSE;
     }
     HRESULT FlushClipboard() override
     {
@@ -103,6 +104,11 @@ public:
     }
 
 private:
+    static bool Holds(QClipboard* cb, std::uint64_t token)
+    {
+        auto* ours = qobject_cast<const TWQHMimeData*>(cb->mimeData());
+        return ours && ours->Token() == token;
+    }
     static QClipboard* clipboard() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
 
     std::weak_ptr<IDataObject> lastObject_;

@@ -76,10 +76,10 @@ QByteArray WQHMakeDropFiles(const QStringList& paths)
 
 // Every file: URL counts as local to Qt. Programs that follow X's drag and
 // drop convention name their own machine as the host; any other host names
-// a file that is not here.
+// a file that is not here, and a URL without a path names none at all.
 bool IsLocalFileUrl(const QUrl& url)
 {
-    if (!url.isLocalFile())
+    if (!url.isLocalFile() || url.path().isEmpty())
         return false;
     const QString host = url.host();
     return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||

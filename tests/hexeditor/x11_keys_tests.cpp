@@ -5,6 +5,7 @@
 #include "hexeditor/wqhexeditor.h"
 #include "hexeditor/wqhkeys.h"
 #include "platform/streams.h"
+#include "support/x11_sync.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,8 +24,8 @@ bool RunTool(const QString& program, const QStringList& args)
     p.start(program, args);
     if (!p.waitForStarted(5000))
         return false;
-    QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000);
-    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000) &&
+           p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 struct SeenKey {
@@ -54,21 +55,24 @@ protected:
         ed.resize(600, 300);
         ed.show();
         ed.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ed.isActiveWindow() && ed.hasFocus(); })) << "no focus";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ed.isActiveWindow() && ed.hasFocus(); }, 30000)) << "no focus";
     }
     void TearDown() override { RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
 
     void Layout(const QString& name)
     {
         ASSERT_TRUE(RunTool(QStringLiteral("setxkbmap"), {name})) << name.toStdString();
-        QTest::qWait(300);  // Qt takes the new keymap
+        // The server told of the new keymap before setxkbmap ended.
+        ASSERT_TRUE(x11test::HandleServerEvents()) << "Qt takes the new keymap";
     }
-    // One key with its modifiers, pressed and released on the keyboard.
+    // One key with its modifiers, pressed and released on the keyboard; what
+    // the handler saw once every event of it is handled.
     SeenKey Type(const QString& combo)
     {
         seen.clear();
         EXPECT_TRUE(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), combo})) << combo.toStdString();
-        QTest::qWaitFor([&] { return !seen.empty(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 20000)) << combo.toStdString();
+        EXPECT_TRUE(x11test::HandleServerEvents());
         return seen.empty() ? SeenKey{0, 0} : seen.front();
     }
 

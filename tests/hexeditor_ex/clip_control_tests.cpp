@@ -455,7 +455,7 @@ TEST_F(ClipPaste, FixedSizeOverwritesAtTheCaretAndNeedsData)
     EXPECT_EQ(ed->DataSize(), 0);
 }
 
-TEST_F(ClipPaste, WebLinkAndAFileOnAnotherHostPasteAsTheirTextAFileHereAsItsContent)
+TEST_F(ClipPaste, UrlsThatNameNoFileHerePasteAsTheirTextAFileHereAsItsContent)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("f.bin"));

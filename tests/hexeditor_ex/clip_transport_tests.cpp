@@ -175,6 +175,11 @@ TEST(ClipAdapter, FileListOnlyWhenEveryUrlIsLocal)
     mixed.setUrls({QUrl::fromLocalFile(a), QUrl(link), QUrl::fromLocalFile(b)});
     mixed.setText(link);
     EXPECT_EQ(Listed(*WQHDataObjectFromMime(&mixed)), text);
+    // So is a URL of this machine that names no file.
+    QMimeData pathless;
+    pathless.setUrls({QUrl::fromLocalFile(a), QUrl(QStringLiteral("file://localhost"))});
+    pathless.setText(link);
+    EXPECT_EQ(Listed(*WQHDataObjectFromMime(&pathless)), text);
 
     QMimeData remoteOnly;
     remoteOnly.setUrls({QUrl(link)});
@@ -284,6 +289,11 @@ TEST(ClipTransport, OwnershipFollowsTheTokenOfTheLastSet)
 TEST(ClipTransport, ControlOwnsItsCopyAlreadyDuringTheChangeNotification)
 {
     ExpectOwnedDuringTheChangeNotification([] { return QGuiApplication::clipboard()->text(); });
+}
+
+TEST(ClipTransport, ControlKeepsItsCopyWhenAChangeSlotThrows)
+{
+    ExpectOwnedAfterAThrowingChangeSlot([] { return QGuiApplication::clipboard()->text(); });
 }
 
 TEST(ClipTransport, FlushKeepsTheDataAfterTheObjectIsGone)

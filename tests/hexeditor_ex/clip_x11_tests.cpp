@@ -1,51 +1,61 @@
 // Against a real X server (run under xvfb-run with the xcb platform): what we
 // put on the clipboard is read by xclip, and what xclip offers comes back to
-// us as bytes.
+// us as bytes. The server ignores a copy stamped earlier than the last
+// owner's; Qt stamps ours with the time of the last event it handled, so
+// every test and every take by xclip first handles the server's news.
 #include "clip_owner_check.h"
 #include "hexeditor/ex/wqhclipboard.h"
 #include "hexeditor/ex/wqhdataobject.h"
 #include "hexeditor/ex/wqhexeditorex.h"
 #include "hexeditor/ex/wqhformatseldialog.h"
 #include "platform/streams.h"
+#include "support/x11_sync.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs xclip while our event loop keeps serving the selection it asks for.
-QByteArray RunXclip(const QStringList& args, const QByteArray& input = {}, bool waitForExit = true)
+// Runs xclip to its end while our event loop keeps serving the selection it
+// asks for. The bound only ends a stuck run.
+QByteArray RunXclip(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
     p.start(QStringLiteral("xclip"), args);
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(30000))
         return "<no xclip>";
     if (!input.isNull()) {
         p.write(input);
         p.closeWriteChannel();
     }
-    if (!waitForExit) {
-        // xclip -i forks a child that owns the selection and the parent exits.
-        p.waitForFinished(5000);
-        return {};
-    }
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(10);
-    }
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000))
+        return "<xclip still running>";
     return p.readAllStandardOutput();
+}
+
+QString XclipText()
+{
+    return QString::fromUtf8(RunXclip({"-o", "-selection", "clipboard"}));
+}
+
+// xclip takes the clipboard with Text; true once its child owns it and we
+// have handled the news (xclip -i forks a child that keeps the selection).
+bool XclipTakes(const QByteArray& Text)
+{
+    const std::uint32_t before = x11test::ClipboardOwner();
+    RunXclip({"-i", "-selection", "clipboard"}, Text);
+    const auto taken = [&] {
+        const std::uint32_t now = x11test::ClipboardOwner();
+        return now != 0 && now != before;
+    };
+    return QTest::qWaitFor(taken, 60000) && x11test::HandleServerEvents();
 }
 
 class X11Clipboard : public ::testing::Test {
@@ -56,6 +66,7 @@ protected:
             GTEST_SKIP() << "needs the xcb platform (run under xvfb-run)";
         if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
             GTEST_SKIP() << "xclip is not installed";
+        ASSERT_TRUE(x11test::HandleServerEvents()) << "the news of the last owner";
     }
 };
 
@@ -77,17 +88,8 @@ TEST_F(X11Clipboard, OurCopyIsReadByXclip)
 
 TEST_F(X11Clipboard, XclipTextComesBackAsBytes)
 {
-    RunXclip({"-i", "-selection", "clipboard"}, QByteArray("h\xc3\xa9llo"), false);
-    // Wait until the clipboard shows xclip's text.
-    QElapsedTimer t;
-    t.start();
+    ASSERT_TRUE(XclipTakes("h\xc3\xa9llo"));
     IDataObjectPtr obj;
-    while (t.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        if (QGuiApplication::clipboard()->text() == QString::fromUtf8("h\xc3\xa9llo"))
-            break;
-        QThread::msleep(20);
-    }
     ASSERT_EQ(OleGetClipboard(obj), S_OK);
     ASSERT_TRUE(obj);
     EXPECT_EQ(OleIsCurrentClipboard(obj), S_FALSE);
@@ -115,28 +117,22 @@ TEST_F(X11Clipboard, ControlsCtrlCIsReadByXclip)
     EXPECT_EQ(RunXclip({"-o", "-selection", "clipboard"}), QByteArray("HELLO"));
 
     // Another program takes the clipboard: the control no longer owns it.
-    RunXclip({"-i", "-selection", "clipboard"}, QByteArray("other"), false);
-    QElapsedTimer t;
-    t.start();
-    while (ed.OwnsClipBoard() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(XclipTakes("other"));
     EXPECT_FALSE(ed.OwnsClipBoard());
+    ed.ReleaseClipboard(false);
+    EXPECT_EQ(XclipText(), QStringLiteral("other")) << "release leaves the other program's data";
 }
 
 TEST_F(X11Clipboard, ControlOwnsItsCopyAlreadyDuringTheChangeNotification)
 {
     // A copy made with a key press carries that press's time, later than the
-    // last owner's; here the server's news of the last owner stands in for it.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 200) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    ExpectOwnedDuringTheChangeNotification(
-        [] { return QString::fromUtf8(RunXclip({"-o", "-selection", "clipboard"})); });
+    // last owner's; here the news of the last owner, handled in SetUp, stands in for it.
+    ExpectOwnedDuringTheChangeNotification(XclipText);
+}
+
+TEST_F(X11Clipboard, ControlKeepsItsCopyWhenAChangeSlotThrows)
+{
+    ExpectOwnedAfterAThrowingChangeSlot(XclipText);
 }
 
 TEST_F(X11Clipboard, XclipTextPastesAtTheCaretThroughCtrlV)
@@ -152,14 +148,8 @@ TEST_F(X11Clipboard, XclipTextPastesAtTheCaretThroughCtrlV)
     ed.MoveColRow(at.X, at.Y, true, true);
     ASSERT_EQ(ed.SelCount(), 0);
 
-    RunXclip({"-i", "-selection", "clipboard"}, QByteArray("h\xc3\xa9llo"), false);
-    QElapsedTimer t;
-    t.start();
-    while (QGuiApplication::clipboard()->text() != QString::fromUtf8("h\xc3\xa9llo") && t.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    ASSERT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("h\xc3\xa9llo")) << "xclip never offered it";
+    ASSERT_TRUE(XclipTakes("h\xc3\xa9llo"));
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("h\xc3\xa9llo"));
 
     // Several text formats are offered: the format dialog asks; pick "Text".
     QStringList listed;

@@ -1,7 +1,8 @@
 #pragma once
 // The URLs of one file as programs hand them over, with whether each names a
 // file here: a file URL does when its host is empty, localhost or this
-// machine; with any other host, as with a web link, only its text is here.
+// machine; with any other host, as with a web link, only its text is here,
+// and so it is for a file URL of this machine without a path.
 #include <QMimeData>
 #include <QString>
 #include <QSysInfo>
@@ -26,6 +27,9 @@ inline std::vector<FileUrlCase> FileUrlCases(const QString& Path)
         {QStringLiteral("file://LocalHost") + Path, true},
         {QStringLiteral("file://") + QSysInfo::machineHostName() + Path, true},
         {QStringLiteral("file://otherhost") + Path, false},
+        {QStringLiteral("file://localhost"), false},
+        {QStringLiteral("file://") + QSysInfo::machineHostName(), false},
+        {QStringLiteral("file://"), false},
         {QStringLiteral("https://example.org/a?b=1"), false},
     };
 }

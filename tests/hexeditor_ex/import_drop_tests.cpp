@@ -256,7 +256,7 @@ TEST_F(ImportDrop, QtDragEventsInsideACellsEdgeMarkAndDropOnThatCell)
     EXPECT_EQ(Data(ed).mid(4, 4), QByteArray("\x04" "ab" "\x05", 4)) << "dropped before position 5";
 }
 
-TEST_F(ImportDrop, QtDropOfAWebLinkOrAFileOnAnotherHostGivesItsTextAndOfAFileHereItsContent)
+TEST_F(ImportDrop, QtDropOfAUrlThatNamesNoFileHereGivesItsTextAndOfAFileHereItsContent)
 {
     ed.show();
     int dialogs = 0;

@@ -7,12 +7,15 @@
 //   key <C|X|V>     Ctrl+C, Ctrl+X or Ctrl+V
 //   weblink <url>   a web link on the clipboard, with its text, as a browser copies one
 //   pos <n>         answers "pos <x> <y>", the screen point of byte n
+//   droppos         answers "droppos <n>", the position of the drag mark (-1: none)
+//   dragging        answers "dragging 1" while a drag started here runs, else "dragging 0"
 //   dump            answers "data <hex>"
 //   quit
 // It answers "ready" once its window is on the screen.
 #include "x11_peer_editor.h"
 
 #include "ex_support.h"
+#include "support/x11_sync.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,8 +64,15 @@ void Run(TPeerTestEditor& ed, const QByteArray& line)
         QGuiApplication::clipboard()->setMimeData(md);
         Answer("ok");
     } else if (w[0] == "pos" && w.size() == 2) {
+        x11test::HandleServerEvents(); // where the window is now
         const QPoint p = ed.ScreenAt(w[1].toInt());
         Answer("pos " + QByteArray::number(p.x()) + ' ' + QByteArray::number(p.y()));
+    } else if (w[0] == "droppos") {
+        // What we told the drag's source about that mark has reached the server.
+        x11test::Sync();
+        Answer("droppos " + QByteArray::number(ed.DropPosition()));
+    } else if (w[0] == "dragging") {
+        Answer(ed.Dragging() ? "dragging 1" : "dragging 0");
     } else if (w[0] == "dump") {
         const Bytes b = DataOf(ed);
         Answer("data " + QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex());

@@ -1,46 +1,35 @@
 #pragma once
 // The X server tests' side of the second program: waiting with our own event
-// loop running, and the peer started, steered and read.
+// loop running, and the peer started, steered and read. Every wait is on a
+// condition; its bound only ends a run that is stuck.
 #include "ex_support.h"
+#include "support/x11_sync.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace x11peer {
 
-// Keeps our event loop running: the X server, or the peer, may be asking us
-// for data meanwhile.
-inline void Pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
+constexpr int kStuckMs = 60000;
 
-// Pumps until the condition holds or the time is up; answers the condition.
+// Pumps our event loop until the condition holds (the X server, or the peer,
+// may be asking us for data meanwhile); answers the condition.
 template <class F>
-bool PumpUntil(F done, int ms = 5000)
+bool PumpUntil(F done, int ms = kStuckMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
+    return QTest::qWaitFor(done, ms);
 }
 
+// Shown, and every event of the showing handled: the window is where it was put.
 inline bool WaitExposed(QWidget& w)
 {
-    return PumpUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); });
+    return PumpUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }) &&
+           x11test::HandleServerEvents();
 }
 
 inline QString Num(int v) { return QString::number(v); }
@@ -57,12 +46,20 @@ public:
     bool Start(int x, int y)
     {
         p.start(QStringLiteral(QV750_X11_PEER), {Num(x), Num(y)});
-        return p.waitForStarted(5000) && Read() == "ready";
+        return p.waitForStarted(kStuckMs) && Read() == "ready";
     }
     QByteArray Ask(const QByteArray& line)
     {
-        p.write(line + '\n');
+        Post(line);
         return Read();
+    }
+    // Asks without waiting; Reply() gives the answer once it is there.
+    void Post(const QByteArray& line) { p.write(line + '\n'); }
+    std::optional<QByteArray> Reply()
+    {
+        if (!p.canReadLine())
+            return std::nullopt;
+        return p.readLine().trimmed();
     }
     QPoint Pos(int n)
     {
@@ -85,9 +82,9 @@ public:
     {
         if (p.state() != QProcess::NotRunning) {
             p.write("quit\n");
-            if (!p.waitForFinished(3000))
+            if (!p.waitForFinished(kStuckMs))
                 p.kill();
-            p.waitForFinished(1000);
+            p.waitForFinished(kStuckMs);
         }
     }
 
@@ -95,12 +92,7 @@ private:
     // Our own loop keeps running, as the peer may be asking us for drag data.
     QByteArray Read()
     {
-        QElapsedTimer t;
-        t.start();
-        while (!p.canReadLine() && t.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            p.waitForReadyRead(5);
-        }
+        PumpUntil([&] { return p.canReadLine(); });
         return p.canReadLine() ? p.readLine().trimmed() : QByteArray("<no answer>");
     }
     QProcess p;

@@ -41,6 +41,8 @@ public:
         const TGridCoord at = GetCursorAtPos(pos, false);
         MoveColRow(at.X, at.Y, true, true);
     }
+    // A drag started here is running (its drag loop has not returned).
+    bool Dragging() const { return FOleDragging; }
     // Ctrl+C, Ctrl+X or Ctrl+V as the control's key handler takes it.
     void CtrlKey(char letter)
     {
