@@ -108,9 +108,6 @@ public:
     TWQHMemoryStream& DataStorage() { return *FDataStorage; }
     // Raises while a load, save or copy is reporting progress (edits are refused then).
     void CheckNotBusy() const;
-    // Whether a change of the data runs (an edit, a typed change, an undo or
-    // a redo): any other change asked for meanwhile is refused.
-    bool Changing() const { return FChanging > 0; }
 
     // =================== undo and redo (undo) ===================
     bool Undo();

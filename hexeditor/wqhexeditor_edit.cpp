@@ -162,7 +162,7 @@ void TCustomWQHexEditor::InsertBuffer(const void* aBuffer, int aSize, int aPos, 
         WQHStore::RaiseBounds();
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(old) + aSize);
-    WQHStore::Edit(*this, ufKindInsertBuffer, aPos, aSize, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 0), [&] {
+    WQHStore::Edit(*this, ufKindInsertBuffer, aPos, aSize, 0, UndoDesc, WQHStore::TRegion(*this, aPos, 0), [&] {
         InternalInsertBuffer(source.Data(), aSize, aPos);
         CutChangedMarks(aPos);
         if (isEnabled() && aSize > 0) {
@@ -187,7 +187,7 @@ void TCustomWQHexEditor::AppendBuffer(const void* aBuffer, int aSize, const QStr
         WQHStore::RaiseBounds();
     const WQHStore::TSource source(*this, aBuffer, aSize);
     FDataStorage->Reserve(static_cast<std::int64_t>(old) + aSize);
-    WQHStore::Edit(*this, ufKindAppendBuffer, old, aSize, 0, UndoDesc, old, WQHStore::TRegion(*this, old, 0), [&] {
+    WQHStore::Edit(*this, ufKindAppendBuffer, old, aSize, 0, UndoDesc, WQHStore::TRegion(*this, old, 0), [&] {
         CutChangedMarks(old);
         InternalAppendBuffer(source.Data(), aSize);
         if (MoveCursor)
@@ -312,7 +312,7 @@ void TCustomWQHexEditor::ConvertRange(int aFrom, int aTo, TWQHTranslationKind aT
     if (aFrom > aTo || aTransFrom == aTransTo || aTo >= GetDataSize() || aFrom < 0)
         return;
     const int n = aTo - aFrom + 1;
-    WQHStore::Edit(*this, ufKindConvert, aFrom, n, 0, UndoDesc, aFrom, WQHStore::TRegion(*this, aFrom, n), [&] {
+    WQHStore::Edit(*this, ufKindConvert, aFrom, n, 0, UndoDesc, WQHStore::TRegion(*this, aFrom, n), [&] {
         WQHStore::WithWaitCursor(*this, [&] {
             FDataStorage->TranslateToAnsi(aTransFrom, aFrom, n);
             FDataStorage->TranslateFromAnsi(aTransTo, aFrom, n);

@@ -332,7 +332,7 @@ void TCustomWQHexEditor::IntChangeByte(std::uint8_t aOldByte, std::uint8_t aNewB
         return;
     const WQHStore::TChange change(*this);
     WQHCheckBounds(aPos, 1, GetDataSize());
-    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 1, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 1), [&] {
+    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 1, 0, UndoDesc, WQHStore::TRegion(*this, aPos, 1), [&] {
         WQHStore::Own(*this, [&] { SetDataAt(aPos, aNewByte); });
         if (!InsertMode())
             SetChanged(aPos, true);
@@ -357,7 +357,7 @@ void TCustomWQHexEditor::IntChangeWideChar(char16_t aOldChar, char16_t aNewChar,
     }
     const WQHStore::TChange change(*this);
     WQHCheckBounds(aPos, 2, GetDataSize());
-    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 2, 0, UndoDesc, aPos, WQHStore::TRegion(*this, aPos, 2), [&] {
+    WQHStore::Edit(*this, ufKindBytesChanged, aPos, 2, 0, UndoDesc, WQHStore::TRegion(*this, aPos, 2), [&] {
         WQHStore::Own(*this, [&] { WriteBuffer(newBytes, aPos, 2); });
         // Only marks for bytes that changed now; a mark from an earlier
         // change of the other byte stays.

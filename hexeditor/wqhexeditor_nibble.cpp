@@ -138,9 +138,9 @@ void TCustomWQHexEditor::InternalDeleteNibble(int aPos, bool HighNibble)
 // ---- primitives -----------------------------------------------------------------
 
 // A nibble edit: the step, the shift (Shift), then Finish (the marks, the
-// rows and the notification). Once the shift is made, a failure later on undoes it in
-// memory (Unshift gets the data from aPos on, the byte that stood at aPos
-// and the size before); a shift that fails undoes itself.
+// rows and the notification). Once the shift is made, a failure later on
+// undoes it in memory (Unshift gets the data from aPos on, the byte that
+// stood at aPos and the size before); a shift that fails undoes itself.
 template <class ShiftF, class UnshiftF, class FinishF>
 static void NibbleEdit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int aPos, const QString& UndoDesc, ShiftF&& shift,
                        UnshiftF&& unshift, FinishF&& finish)
@@ -152,7 +152,7 @@ static void NibbleEdit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int aPos, const
         if (shifted)
             unshift(WQHStore::Mem(e) + aPos, b, size);
     };
-    WQHStore::Edit(e, kind, aPos, 0, 0, UndoDesc, aPos, back, [&] {
+    WQHStore::Edit(e, kind, aPos, 0, 0, UndoDesc, back, [&] {
         e.ResetSelection(false);
         WQHStore::WithWaitCursor(e, [&] {
             shift();

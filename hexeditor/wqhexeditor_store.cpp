@@ -80,7 +80,7 @@ void TCustomWQHexEditor::SetDataSize(int Value)
             } catch (...) {
             }
         };
-        WQHStore::Edit(*this, kind, pos, count, 0, QString(), pos, back, [&] {
+        WQHStore::Edit(*this, kind, pos, count, 0, QString(), back, [&] {
             FDataStorage->Resize(Value, false);
             if (Value > old)
                 std::memset(FDataStorage->Memory() + old, FSetDataSizeFillByte, static_cast<size_t>(Value - old));

@@ -179,12 +179,13 @@ struct WQHStore {
 
     // Records the step and runs the edit. When anything fails, from the
     // step to the last notification, Back puts the data back and the rest
-    // follows (Rollback); the exception passes on.
+    // follows (Rollback); the exception passes on. The edit touches no mark
+    // before pos.
     template <class Back, class Body>
     static void Edit(TCustomWQHexEditor& e, TWQHUndoFlag kind, int pos, int count, int replCount,
-                     const QString& desc, int MarksFrom, Back&& back, Body&& body)
+                     const QString& desc, Back&& back, Body&& body)
     {
-        Edit(e, Begin(e, MarksFrom), kind, pos, count, replCount, desc, back, body);
+        Edit(e, Begin(e, pos), kind, pos, count, replCount, desc, back, body);
     }
     // The same from a state taken earlier (before the edit read its range).
     template <class Back, class Body>

@@ -440,7 +440,7 @@ int TCustomWQHexEditor::Replace(const void* aBuffer, int aPosition, int aOldCoun
         throw EWQHexEditor(QString::fromLatin1(wqhstr::DataBounds));
 
     const WQHStore::TSource source(*this, aBuffer, aNewCount);
-    WQHStore::Edit(*this, ufKindReplace, aPosition, aNewCount, aOldCount, UndoDesc, aPosition,
+    WQHStore::Edit(*this, ufKindReplace, aPosition, aNewCount, aOldCount, UndoDesc,
                    WQHStore::TRegion(*this, aPosition, aOldCount), [&] {
                        if (!MoveCursor && FUndoStorage->UpdateCount() == 0)
                            FUndoStorage->AddSelection(aPosition, aOldCount);
